@@ -1,0 +1,296 @@
+// How each column kind is stored in a record's bytes.
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+
+#include "dbf/detail.h"
+#include "dbf/error.h"
+
+namespace dbf::detail {
+namespace {
+
+bool isBlank(const char* p, int n) {
+    for (int i = 0; i < n; ++i)
+        if (p[i] != ' ' && p[i] != '\0') return false;
+    return true;
+}
+
+int64_t le64(const unsigned char* p) {
+    uint64_t v = 0;
+    for (int i = 7; i >= 0; --i) v = (v << 8) | p[i];
+    return static_cast<int64_t>(v);
+}
+
+void put64(unsigned char* p, uint64_t v) {
+    for (int i = 0; i < 8; ++i) { p[i] = v & 0xFF; v >>= 8; }
+}
+
+bool nullBitSet(const Schema& s, int field, const char* rec) {
+    int bit = s.nullBit(field);
+    if (bit < 0) return false;
+    unsigned char b = static_cast<unsigned char>(rec[s.nullFlagsOffset() + bit / 8]);
+    return (b >> (bit % 8)) & 1;
+}
+
+void setNullBit(const Schema& s, int field, char* rec, bool on) {
+    int bit = s.nullBit(field);
+    if (bit < 0) return;
+    unsigned char& b = reinterpret_cast<unsigned char&>(rec[s.nullFlagsOffset() + bit / 8]);
+    if (on) b = static_cast<unsigned char>(b | (1u << (bit % 8)));
+    else b = static_cast<unsigned char>(b & ~(1u << (bit % 8)));
+}
+
+[[noreturn]] void tooWide(const Field& f, const std::string& path, const std::string& shown) {
+    throw Error(ErrorCode::ValueTooWide, path,
+                "El valor \"" + shown + "\" no cabe en el campo " + f.name + " (ancho " +
+                    std::to_string(f.length) + ")");
+}
+
+[[noreturn]] void badValue(const Field& f, const std::string& path, const std::string& why) {
+    throw Error(ErrorCode::BadValue, path, "Valor no válido para el campo " + f.name + ": " + why);
+}
+
+std::string formatNumber(double v, int decimals) {
+    if (v == 0) v = 0;   // no "-0"
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
+    return buf;
+}
+
+std::string twoDigits(int v) {
+    char b[8];
+    std::snprintf(b, sizeof b, "%02d", v);
+    return b;
+}
+
+}  // namespace
+
+double parseNumeric(const char* p, int length) {
+    const char* b = p;
+    const char* e = p + length;
+    while (b < e && (*b == ' ' || *b == '\0' || *b == '*')) ++b;
+    while (e > b && (e[-1] == ' ' || e[-1] == '\0' || e[-1] == '*')) --e;
+    if (b == e) return 0.0;
+    if (*b == '+') ++b;
+    double v = 0.0;
+    auto r = std::from_chars(b, e, v);
+    if (r.ec != std::errc()) return 0.0;
+    return v;
+}
+
+Date parseDate(const char* p) {
+    int v[8];
+    for (int i = 0; i < 8; ++i) {
+        if (p[i] < '0' || p[i] > '9') return {};
+        v[i] = p[i] - '0';
+    }
+    Date d{v[0] * 1000 + v[1] * 100 + v[2] * 10 + v[3], v[4] * 10 + v[5], v[6] * 10 + v[7]};
+    return d.valid() ? d : Date{};
+}
+
+Value emptyValue(const Field& f) {
+    switch (f.type) {
+    case FieldType::Character:
+    case FieldType::Memo: return std::string(f.type == FieldType::Character ? f.length : 0, ' ');
+    case FieldType::Date: return Date{};
+    case FieldType::DateTime: return DateTime{};
+    case FieldType::Logical: return false;
+    default: return 0.0;
+    }
+}
+
+Value decodeField(const Schema& s, int field, const char* rec, const MemoStore* memo) {
+    const Field& f = s.fields()[field];
+    if (f.nullable && nullBitSet(s, field, rec)) return Null{};
+    const char* p = rec + f.offset;
+    const auto* u = reinterpret_cast<const unsigned char*>(p);
+    switch (f.type) {
+    case FieldType::Character: return decode(s.codePage(), std::string_view(p, f.length));
+    case FieldType::Numeric:
+    case FieldType::Float: return parseNumeric(p, f.length);
+    case FieldType::Date: return parseDate(p);
+    case FieldType::Logical: return *p == 'T' || *p == 't' || *p == 'Y' || *p == 'y';
+    case FieldType::Integer: return static_cast<double>(static_cast<int32_t>(le32(u)));
+    case FieldType::Currency: return static_cast<double>(le64(u)) / 10000.0;
+    case FieldType::Double: {
+        uint64_t bits = static_cast<uint64_t>(le64(u));
+        double d;
+        std::memcpy(&d, &bits, sizeof d);
+        return d;
+    }
+    case FieldType::DateTime: {
+        if (isBlank(p, 8)) return DateTime{};
+        int64_t jd = static_cast<int32_t>(le32(u));
+        int32_t ms = static_cast<int32_t>(le32(u + 4));
+        if (jd <= 0) return DateTime{};
+        DateTime t{Date::fromJulianDay(jd), ms};
+        if (!t.date.valid() || ms < 0 || ms >= 86400000) return DateTime{};
+        return t;
+    }
+    case FieldType::Memo: return memo ? decode(s.codePage(), memo->read(p, f.length)) : std::string();
+    }
+    return Null{};
+}
+
+void encodeField(const Schema& s, int field, const Value& v, char* rec, MemoStore* memo,
+                 const std::string& path) {
+    const Field& f = s.fields()[field];
+    char* p = rec + f.offset;
+    auto* u = reinterpret_cast<unsigned char*>(p);
+    bool null = v.isNull();
+    if (null && !f.nullable) {
+        // Columns without nulls take the empty value of their kind.
+        encodeField(s, field, emptyValue(f), rec, memo, path);
+        return;
+    }
+    setNullBit(s, field, rec, null);
+    if (null) {
+        std::memset(p, f.type == FieldType::Character || f.type == FieldType::Numeric ||
+                               f.type == FieldType::Float || f.type == FieldType::Date
+                           ? ' ' : 0, f.length);
+        return;
+    }
+    switch (f.type) {
+    case FieldType::Character: {
+        if (!v.isText()) badValue(f, path, "se esperaba texto");
+        auto bytes = encode(s.codePage(), v.text());
+        if (!bytes)
+            badValue(f, path, "el texto \"" + v.text() + "\" tiene caracteres que la página de códigos " +
+                                  codePageName(s.codePage()) + " no admite");
+        size_t n = bytes->size();
+        while (n > static_cast<size_t>(f.length) && (*bytes)[n - 1] == ' ') --n;
+        if (n > static_cast<size_t>(f.length)) tooWide(f, path, v.text());
+        std::memcpy(p, bytes->data(), n);
+        std::memset(p + n, ' ', f.length - n);
+        return;
+    }
+    case FieldType::Numeric:
+    case FieldType::Float: {
+        if (!v.isNumber()) badValue(f, path, "se esperaba un número");
+        double d = v.number();
+        if (!std::isfinite(d)) badValue(f, path, "número no finito");
+        std::string t = formatNumber(d, f.decimals);
+        if (t.size() > static_cast<size_t>(f.length)) tooWide(f, path, t);
+        std::memset(p, ' ', f.length - t.size());
+        std::memcpy(p + f.length - t.size(), t.data(), t.size());
+        return;
+    }
+    case FieldType::Date: {
+        Date d = v.isDateTime() ? v.dateTime().date : v.date();
+        if (!v.isDate() && !v.isDateTime()) badValue(f, path, "se esperaba una fecha");
+        if (d.empty()) { std::memset(p, ' ', 8); return; }
+        if (!d.valid()) badValue(f, path, "fecha inexistente");
+        char buf[16];
+        std::snprintf(buf, sizeof buf, "%04d%02d%02d", d.year, d.month, d.day);
+        std::memcpy(p, buf, 8);
+        return;
+    }
+    case FieldType::Logical:
+        if (!v.isLogical()) badValue(f, path, "se esperaba un valor lógico");
+        *p = v.logical() ? 'T' : 'F';
+        return;
+    case FieldType::Integer: {
+        if (!v.isNumber()) badValue(f, path, "se esperaba un número entero");
+        double d = v.number();
+        if (d != std::floor(d)) badValue(f, path, "se esperaba un número entero");
+        if (d < -2147483648.0 || d > 2147483647.0) tooWide(f, path, formatNumber(d, 0));
+        put32(u, static_cast<uint32_t>(static_cast<int32_t>(d)));
+        return;
+    }
+    case FieldType::Currency: {
+        if (!v.isNumber()) badValue(f, path, "se esperaba un importe");
+        double d = std::round(v.number() * 10000.0);
+        if (!std::isfinite(d) || std::fabs(d) > 9.2e18) tooWide(f, path, formatNumber(v.number(), 4));
+        put64(u, static_cast<uint64_t>(static_cast<int64_t>(d)));
+        return;
+    }
+    case FieldType::Double: {
+        if (!v.isNumber()) badValue(f, path, "se esperaba un número");
+        double d = v.number();
+        uint64_t bits;
+        std::memcpy(&bits, &d, sizeof d);
+        put64(u, bits);
+        return;
+    }
+    case FieldType::DateTime: {
+        DateTime t = v.isDate() ? DateTime{v.date(), 0} : v.dateTime();
+        if (!v.isDate() && !v.isDateTime()) badValue(f, path, "se esperaba fecha y hora");
+        if (t.empty()) { std::memset(p, 0, 8); return; }
+        if (!t.date.valid() || t.millis < 0 || t.millis >= 86400000) badValue(f, path, "fecha y hora inexistentes");
+        put32(u, static_cast<uint32_t>(t.date.julianDay()));
+        put32(u + 4, static_cast<uint32_t>(t.millis));
+        return;
+    }
+    case FieldType::Memo: {
+        if (!v.isText()) badValue(f, path, "se esperaba texto");
+        if (!memo) badValue(f, path, "la tabla no tiene archivo de memos");
+        auto bytes = encode(s.codePage(), v.text());
+        if (!bytes) badValue(f, path, "el texto tiene caracteres que la página de códigos no admite");
+        memo->write(*bytes, p, f.length);
+        return;
+    }
+    }
+}
+
+Value convertValue(const Value& v, const Field& to, const std::string& path) {
+    if (v.isNull()) return to.nullable ? Value(Null{}) : emptyValue(to);
+    switch (to.type) {
+    case FieldType::Character:
+    case FieldType::Memo:
+        if (v.isText()) return v;
+        if (v.isNumber()) {
+            double d = v.number();
+            return formatNumber(d, d == std::floor(d) ? 0 : 6);
+        }
+        if (v.isLogical()) return std::string(v.logical() ? "T" : "F");
+        if (v.isDate()) {
+            Date d = v.date();
+            if (d.empty()) return std::string();
+            return twoDigits(d.day) + "-" + twoDigits(d.month) + "-" + std::to_string(d.year);
+        }
+        if (v.isDateTime()) {
+            DateTime t = v.dateTime();
+            if (t.empty()) return std::string();
+            int secs = t.millis / 1000;
+            return twoDigits(t.date.day) + "-" + twoDigits(t.date.month) + "-" + std::to_string(t.date.year) + " " +
+                   twoDigits(secs / 3600) + ":" + twoDigits(secs / 60 % 60) + ":" + twoDigits(secs % 60);
+        }
+        break;
+    case FieldType::Numeric:
+    case FieldType::Float:
+    case FieldType::Integer:
+    case FieldType::Currency:
+    case FieldType::Double:
+        if (v.isNumber()) return v;
+        if (v.isText()) {
+            const std::string& t = v.text();
+            size_t b = t.find_first_not_of(' ');
+            if (b == std::string::npos) return 0.0;
+            size_t e = t.find_last_not_of(' ') + 1;
+            double d = 0;
+            auto r = std::from_chars(t.data() + b + (t[b] == '+'), t.data() + e, d);
+            if (r.ec == std::errc() && r.ptr == t.data() + e) return d;
+            badValue(to, path, "\"" + t + "\" no es un número");
+        }
+        if (v.isLogical()) return v.logical() ? 1.0 : 0.0;
+        break;
+    case FieldType::Date:
+        if (v.isDate()) return v;
+        if (v.isDateTime()) return v.dateTime().date;
+        break;
+    case FieldType::DateTime:
+        if (v.isDateTime()) return v;
+        if (v.isDate()) return DateTime{v.date(), 0};
+        break;
+    case FieldType::Logical:
+        if (v.isLogical()) return v;
+        if (v.isText()) {
+            char c = v.text().empty() ? ' ' : v.text()[0];
+            return c == 'T' || c == 't' || c == 'Y' || c == 'y' || c == 'S' || c == 's';
+        }
+        break;
+    }
+    badValue(to, path, "no se puede convertir al tipo del campo");
+}
+
+}  // namespace dbf::detail

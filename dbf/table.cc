@@ -1,0 +1,802 @@
+#include "dbf/table.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+
+#include "dbf/detail.h"
+#include "dbf/files.h"
+#include "dbf/memo.h"
+
+namespace dbf {
+namespace {
+
+using detail::le16;
+using detail::le32;
+using detail::put16;
+using detail::put32;
+
+// Lock bytes lie far beyond any real data, as dBase programs do, so they never
+// block plain reads. The open byte is read-locked by shared holders and
+// write-locked by an exclusive one; the header byte serialises appends.
+constexpr off_t kOpenLock = 0x7FFFFFF0;
+constexpr off_t kHeaderLock = 0x7FFFFFF1;
+constexpr off_t kRecordLockBase = 0x40000000;
+
+constexpr size_t kScanChunk = 1 << 20;
+
+std::string sysMessage() { return std::strerror(errno); }
+
+// Open-file-description locks: they conflict between two opens of the same file
+// even inside one process, which is what exclusive use needs.
+bool ofdLock(int fd, short type, off_t start, off_t len, bool wait) {
+    struct flock fl {};
+    fl.l_type = type;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = start;
+    fl.l_len = len;
+    for (;;) {
+        if (::fcntl(fd, wait ? F_OFD_SETLKW : F_OFD_SETLK, &fl) == 0) return true;
+        if (errno == EINTR) continue;
+        return false;
+    }
+}
+
+class RangeLock {
+public:
+    RangeLock(int fd, off_t start, const std::string& path) : fd_(fd), start_(start) {
+        if (!ofdLock(fd_, F_WRLCK, start_, 1, true))
+            throw Error(ErrorCode::Io, path, "No se pudo bloquear la tabla: " + sysMessage());
+    }
+    ~RangeLock() { ofdLock(fd_, F_UNLCK, start_, 1, false); }
+    RangeLock(const RangeLock&) = delete;
+    RangeLock& operator=(const RangeLock&) = delete;
+
+private:
+    int fd_;
+    off_t start_;
+};
+
+void preadAll(int fd, void* buf, size_t n, off_t off, const std::string& path) {
+    auto* p = static_cast<char*>(buf);
+    while (n > 0) {
+        ssize_t r = ::pread(fd, p, n, off);
+        if (r < 0 && errno == EINTR) continue;
+        if (r < 0) throw Error(ErrorCode::Io, path, "Error al leer la tabla: " + sysMessage());
+        if (r == 0) throw Error(ErrorCode::Damaged, path, "La tabla termina antes de lo que indica su encabezado");
+        p += r;
+        n -= static_cast<size_t>(r);
+        off += r;
+    }
+}
+
+void pwriteAll(int fd, const void* buf, size_t n, off_t off, const std::string& path) {
+    const auto* p = static_cast<const char*>(buf);
+    while (n > 0) {
+        ssize_t r = ::pwrite(fd, p, n, off);
+        if (r < 0 && errno == EINTR) continue;
+        if (r < 0) throw Error(ErrorCode::Io, path, "Error al grabar en la tabla: " + sysMessage());
+        p += r;
+        n -= static_cast<size_t>(r);
+        off += r;
+    }
+}
+
+bool validType(char t) {
+    switch (t) {
+    case 'C': case 'N': case 'F': case 'D': case 'L': case 'I': case 'T': case 'Y': case 'B': case 'M':
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool isExtendedVersion(uint8_t v) { return v == 0x30 || v == 0x31 || v == 0x32; }
+
+void stampToday(unsigned char* header) {
+    std::time_t now = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&now, &tm);
+    header[1] = static_cast<unsigned char>(tm.tm_year % 256);
+    header[2] = static_cast<unsigned char>(tm.tm_mon + 1);
+    header[3] = static_cast<unsigned char>(tm.tm_mday);
+}
+
+// The on-disk layout derived from a field list.
+struct Layout {
+    std::vector<Field> fields;   // user columns with offsets
+    int nullFlagsOffset = -1;
+    int nullFlagsLength = 0;
+    int recordLength = 1;
+    int headerLength = 0;
+    bool hasMemo = false;
+};
+
+Layout makeLayout(std::vector<Field> fields, Format format, const std::string& path) {
+    Layout l;
+    int nullable = 0;
+    for (Field& f : fields) {
+        if (f.name.empty() || f.name.size() > 10)
+            throw Error(ErrorCode::BadValue, path, "Nombre de campo no válido: \"" + f.name + "\"");
+        bool ext = f.type == FieldType::Integer || f.type == FieldType::DateTime ||
+                   f.type == FieldType::Currency || f.type == FieldType::Double;
+        if (format == Format::DBase3 && (ext || f.nullable))
+            throw Error(ErrorCode::BadValue, path,
+                        "El campo " + f.name + " no existe en el formato dBase III");
+        switch (f.type) {
+        case FieldType::Date: f.length = 8; break;
+        case FieldType::Logical: f.length = 1; break;
+        case FieldType::Integer: f.length = 4; break;
+        case FieldType::DateTime:
+        case FieldType::Currency:
+        case FieldType::Double: f.length = 8; break;
+        case FieldType::Memo: f.length = format == Format::DBase3 ? 10 : 4; break;
+        default: break;
+        }
+        if (f.length < 1 || f.length > 254 || f.decimals < 0 || f.decimals > 18 ||
+            ((f.type == FieldType::Numeric || f.type == FieldType::Float) && f.length > 20))
+            throw Error(ErrorCode::BadValue, path, "Ancho no válido para el campo " + f.name);
+        if (f.type == FieldType::Currency) f.decimals = 4;
+        f.offset = l.recordLength;
+        l.recordLength += f.length;
+        if (f.nullable) ++nullable;
+        if (f.type == FieldType::Memo) l.hasMemo = true;
+    }
+    for (size_t i = 0; i < fields.size(); ++i)
+        for (size_t j = 0; j < i; ++j)
+            if (sameName(fields[i].name, fields[j].name))
+                throw Error(ErrorCode::BadValue, path, "Campo repetido: " + fields[i].name);
+    if (nullable > 0) {
+        l.nullFlagsOffset = l.recordLength;
+        l.nullFlagsLength = (nullable + 7) / 8;
+        l.recordLength += l.nullFlagsLength;
+    }
+    size_t descriptors = fields.size() + (nullable > 0 ? 1 : 0);
+    l.headerLength = static_cast<int>(32 + 32 * descriptors + 1 + (format == Format::Extended ? 263 : 0));
+    if (l.recordLength > 65535) throw Error(ErrorCode::BadValue, path, "Registro demasiado largo");
+    l.fields = std::move(fields);
+    return l;
+}
+
+std::string buildHeader(const Layout& l, Format format, CodePage cp, uint32_t records) {
+    std::string h(l.headerLength, '\0');
+    auto* u = reinterpret_cast<unsigned char*>(h.data());
+    u[0] = format == Format::Extended ? 0x30 : (l.hasMemo ? 0x83 : 0x03);
+    stampToday(u);
+    put32(u + 4, records);
+    put16(u + 8, static_cast<uint32_t>(l.headerLength));
+    put16(u + 10, static_cast<uint32_t>(l.recordLength));
+    if (format == Format::Extended && l.hasMemo) u[28] = 0x02;
+    u[29] = codePageMark(cp);
+    unsigned char* d = u + 32;
+    auto descriptor = [&](const std::string& name, char type, int offset, int length, int decimals, int flags) {
+        std::memcpy(d, name.data(), std::min<size_t>(name.size(), 10));
+        for (int i = 0; i < 10 && d[i]; ++i) d[i] = static_cast<unsigned char>(std::toupper(d[i]));
+        d[11] = static_cast<unsigned char>(type);
+        if (format == Format::Extended) put32(d + 12, static_cast<uint32_t>(offset));
+        d[16] = static_cast<unsigned char>(length);
+        d[17] = static_cast<unsigned char>(decimals);
+        if (format == Format::Extended) d[18] = static_cast<unsigned char>(flags);
+        d += 32;
+    };
+    for (const Field& f : l.fields)
+        descriptor(f.name, static_cast<char>(f.type), f.offset, f.length, f.decimals, f.nullable ? 0x02 : 0);
+    if (l.nullFlagsOffset >= 0) descriptor("_NullFlags", '0', l.nullFlagsOffset, l.nullFlagsLength, 0, 0x05);
+    *d = 0x0D;
+    return h;
+}
+
+std::string memoPathFor(const std::string& path, Format format) {
+    std::string base = path;
+    size_t dot = base.find_last_of('.');
+    size_t slash = base.find_last_of('/');
+    if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) base.resize(dot);
+    return base + (format == Format::Extended ? ".fpt" : ".dbt");
+}
+
+}  // namespace
+
+struct Table::Impl {
+    std::string path;
+    int fd = -1;
+    Access access = Access::Shared;
+    Format format = Format::Extended;
+    uint8_t version = 0x30;
+    CodePage cp = CodePage::Windows1252;
+    int headerLength = 0;
+    int recordLength = 0;
+    uint32_t count = 0;
+    std::vector<Field> fields;
+    std::shared_ptr<const Schema> schema;
+    std::unique_ptr<detail::MemoStore> memo;
+    std::string memoPath;
+
+    ~Impl() { closeFd(); }
+
+    void closeFd() {
+        memo.reset();
+        if (fd >= 0) ::close(fd);
+        fd = -1;
+    }
+
+    void requireOpen() const {
+        if (fd < 0) throw Error(ErrorCode::Io, path, "La tabla está cerrada");
+    }
+
+    void requireWritable() const {
+        requireOpen();
+        if (access == Access::ReadOnly)
+            throw Error(ErrorCode::ReadOnly, path, "La tabla está abierta solo para lectura");
+    }
+
+    void requireExclusive(const char* what) const {
+        requireWritable();
+        if (access != Access::Exclusive)
+            throw Error(ErrorCode::InUse, path, std::string(what) + " requiere abrir la tabla en uso exclusivo");
+    }
+
+    uint32_t refreshCount() {
+        requireOpen();
+        unsigned char b[4];
+        preadAll(fd, b, 4, 4, path);
+        uint32_t c = le32(b);
+        if (c != count) {
+            struct stat st;
+            if (::fstat(fd, &st) != 0) throw Error(ErrorCode::Io, path, "Error al leer la tabla: " + sysMessage());
+            if (static_cast<uint64_t>(headerLength) + static_cast<uint64_t>(c) * recordLength >
+                static_cast<uint64_t>(st.st_size))
+                throw Error(ErrorCode::Damaged, path,
+                            "La tabla está dañada: el encabezado indica más registros de los que contiene el archivo");
+            count = c;
+        }
+        return count;
+    }
+
+    off_t rowOffset(size_t recno) const { return static_cast<off_t>(headerLength) + static_cast<off_t>(recno) * recordLength; }
+
+    void checkRecno(size_t recno) {
+        if (recno >= refreshCount())
+            throw Error(ErrorCode::NoSuchRecord, path, "No existe el registro " + std::to_string(recno + 1));
+    }
+
+    // Encodes a record (of this or any table) into a row buffer.
+    void encode(const Record& rec, std::string& row) {
+        row.assign(recordLength, ' ');
+        row[0] = rec.deleted ? '*' : ' ';
+        if (schema->nullFlagsOffset() >= 0)
+            std::memset(row.data() + schema->nullFlagsOffset(), 0, recordLength - schema->nullFlagsOffset());
+        bool same = rec.schemaPtr() == schema;
+        for (size_t i = 0; i < fields.size(); ++i) {
+            int src = static_cast<int>(i);
+            if (!same) src = rec.size() ? rec.schema().index(fields[i].name) : -1;
+            Value v = src >= 0 ? rec[src] : detail::emptyValue(fields[i]);
+            if (!same && src >= 0 && v.isNull() == false) v = detail::convertValue(v, fields[i], path);
+            detail::encodeField(*schema, static_cast<int>(i), v, row.data(), memo.get(), path);
+        }
+    }
+
+    void writeCountAndDate(uint32_t newCount) {
+        unsigned char h[8];
+        preadAll(fd, h, 8, 0, path);
+        stampToday(h);
+        put32(h + 4, newCount);
+        pwriteAll(fd, h, 8, 0, path);
+        count = newCount;
+    }
+
+    void touchDate() {
+        unsigned char h[4];
+        preadAll(fd, h, 4, 0, path);
+        stampToday(h);
+        pwriteAll(fd, h + 1, 3, 1, path);
+    }
+
+    size_t appendRows(const std::string& rows, size_t n) {
+        RangeLock lock(fd, kHeaderLock, path);
+        uint32_t c = refreshCount();
+        if (static_cast<uint64_t>(c) + n > 0xFFFFFFFFull)
+            throw Error(ErrorCode::ValueTooWide, path, "La tabla no admite más registros");
+        std::string buf = rows;
+        buf += '\x1A';
+        // Rows first, count after: a reader never counts a row that is not complete.
+        pwriteAll(fd, buf.data(), buf.size(), rowOffset(c), path);
+        writeCountAndDate(static_cast<uint32_t>(c + n));
+        return c;
+    }
+
+    void parse(const std::string& p) {
+        struct stat st;
+        if (::fstat(fd, &st) != 0) throw Error(ErrorCode::Io, p, "Error al leer la tabla: " + sysMessage());
+        const auto size = static_cast<uint64_t>(st.st_size);
+        if (size < 33) throw Error(ErrorCode::Damaged, p, "El archivo no es una tabla dBase (demasiado corto)");
+        unsigned char h[32];
+        preadAll(fd, h, 32, 0, p);
+        version = h[0];
+        switch (version) {
+        case 0x03: case 0x83: case 0x8B: case 0xF5: case 0x30: case 0x31: case 0x32: break;
+        default: throw Error(ErrorCode::Damaged, p, "El archivo no es una tabla dBase (versión desconocida)");
+        }
+        format = isExtendedVersion(version) ? Format::Extended : Format::DBase3;
+        auto cpOpt = codePageFromMark(h[29]);
+        if (!cpOpt) {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "0x%02X", h[29]);
+            throw Error(ErrorCode::CodePage, p, std::string("La tabla usa una página de códigos no soportada (") + hex + ")");
+        }
+        cp = *cpOpt;
+        count = le32(h + 4);
+        headerLength = le16(h + 8);
+        recordLength = le16(h + 10);
+        if (headerLength < 33 || static_cast<uint64_t>(headerLength) > size || recordLength < 1)
+            throw Error(ErrorCode::Damaged, p, "La tabla está dañada: encabezado no válido");
+        std::string desc(headerLength - 32, '\0');
+        preadAll(fd, desc.data(), desc.size(), 32, p);
+        fields.clear();
+        int nullOffset = -1, nullLength = 0;
+        int offset = 1;
+        size_t pos = 0;
+        bool terminated = false;
+        while (pos < desc.size()) {
+            if (static_cast<unsigned char>(desc[pos]) == 0x0D) { terminated = true; break; }
+            if (pos + 32 > desc.size()) break;
+            const auto* d = reinterpret_cast<const unsigned char*>(desc.data() + pos);
+            char name[12] = {};
+            std::memcpy(name, d, 11);
+            char type = static_cast<char>(d[11]);
+            int length = d[16];
+            int decimals = d[17];
+            int flags = format == Format::Extended ? d[18] : 0;
+            if (type == 'C' && format == Format::DBase3 && decimals > 0) {
+                // Clipper-style wide character columns keep the high byte in the decimals.
+                length += decimals * 256;
+                decimals = 0;
+            }
+            if (type == '0' && (flags & 0x01)) {
+                nullOffset = offset;
+                nullLength = length;
+            } else {
+                if (!validType(type))
+                    throw Error(ErrorCode::Damaged, p, std::string("La tabla tiene un campo de tipo desconocido '") +
+                                                           (std::isprint(static_cast<unsigned char>(type)) ? std::string(1, type) : "?") + "'");
+                if (length < 1 || name[0] == 0)
+                    throw Error(ErrorCode::Damaged, p, "La tabla está dañada: definición de campo no válida");
+                Field f;
+                f.name = name;
+                f.type = static_cast<FieldType>(type);
+                f.length = length;
+                f.decimals = decimals;
+                f.nullable = (flags & 0x02) != 0;
+                f.offset = offset;
+                fields.push_back(f);
+            }
+            offset += length;
+            pos += 32;
+        }
+        if (!terminated || fields.empty())
+            throw Error(ErrorCode::Damaged, p, "La tabla está dañada: lista de campos incompleta");
+        if (offset != recordLength)
+            throw Error(ErrorCode::Damaged, p, "La tabla está dañada: el largo del registro no coincide con sus campos");
+        if (nullOffset >= 0 && nullLength * 8 < static_cast<int>(std::count_if(fields.begin(), fields.end(), [](const Field& f) { return f.nullable; })))
+            throw Error(ErrorCode::Damaged, p, "La tabla está dañada: campo _NullFlags demasiado corto");
+        if (nullOffset < 0)
+            for (Field& f : fields) f.nullable = false;
+        if (static_cast<uint64_t>(headerLength) + static_cast<uint64_t>(count) * recordLength > size)
+            throw Error(ErrorCode::Damaged, p,
+                        "La tabla está dañada: el encabezado indica " + std::to_string(count) +
+                            " registros pero el archivo contiene menos");
+        schema = std::make_shared<const Schema>(fields, cp, nullOffset);
+    }
+
+    void openMemo() {
+        bool hasMemo = false;
+        for (const Field& f : fields)
+            if (f.type == FieldType::Memo) hasMemo = true;
+        if (!hasMemo) return;
+        std::string guess = memoPathFor(path, format == Format::Extended || version == 0xF5 ? Format::Extended : Format::DBase3);
+        auto found = findNoCase(guess);
+        if (!found) throw Error(ErrorCode::NotFound, guess, "No existe el archivo de memos de la tabla");
+        memoPath = *found;
+        memo = openMemoStore(memoPath, format == Format::Extended || version == 0xF5, access != Access::ReadOnly, cp);
+        schema->setMemo(memo.get());
+    }
+};
+
+Table::Table(std::unique_ptr<Impl> impl) : d_(std::move(impl)) {}
+Table::Table(Table&&) noexcept = default;
+Table& Table::operator=(Table&&) noexcept = default;
+Table::~Table() = default;
+
+Table Table::open(const std::string& path, Access access) {
+    auto found = findNoCase(path);
+    if (!found) throw Error(ErrorCode::NotFound, path, "No existe la tabla");
+    auto d = std::make_unique<Impl>();
+    d->path = *found;
+    d->access = access;
+    int flags = access == Access::ReadOnly ? O_RDONLY : O_RDWR;
+    d->fd = ::open(d->path.c_str(), flags | O_CLOEXEC);
+    if (d->fd < 0 && access == Access::Shared && (errno == EACCES || errno == EROFS)) {
+        d->access = Access::ReadOnly;
+        d->fd = ::open(d->path.c_str(), O_RDONLY | O_CLOEXEC);
+    }
+    if (d->fd < 0) throw Error(ErrorCode::Io, d->path, "No se pudo abrir la tabla: " + sysMessage());
+    short type = d->access == Access::Exclusive ? F_WRLCK : F_RDLCK;
+    if (!ofdLock(d->fd, type, kOpenLock, 1, false)) {
+        if (errno == EAGAIN || errno == EACCES)
+            throw Error(ErrorCode::InUse, d->path,
+                        d->access == Access::Exclusive ? "La tabla está en uso y no se puede abrir en forma exclusiva"
+                                                       : "La tabla está abierta en forma exclusiva por otro proceso");
+        throw Error(ErrorCode::Io, d->path, "No se pudo bloquear la tabla: " + sysMessage());
+    }
+    d->parse(d->path);
+    d->openMemo();
+    return Table(std::move(d));
+}
+
+Table Table::create(const std::string& path, std::vector<Field> fields, Format format, CodePage cp, Access access) {
+    if (fields.empty()) throw Error(ErrorCode::BadValue, path, "Una tabla necesita al menos un campo");
+    Layout l = makeLayout(std::move(fields), format, path);
+    // Replacing a table someone holds would pull it from under them.
+    if (auto existing = findNoCase(path)) {
+        int efd = ::open(existing->c_str(), O_RDWR | O_CLOEXEC);
+        if (efd >= 0) {
+            bool free = ofdLock(efd, F_WRLCK, kOpenLock, 1, false);
+            ::close(efd);
+            if (!free) throw Error(ErrorCode::InUse, *existing, "La tabla está en uso y no se puede reemplazar");
+        }
+    }
+    std::string target = findNoCase(path).value_or(path);
+    std::string tmp = siblingTempName(target);
+    int fd = ::open(tmp.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) throw Error(ErrorCode::Io, target, "No se pudo crear la tabla: " + sysMessage());
+    try {
+        std::string h = buildHeader(l, format, cp, 0);
+        h += '\x1A';
+        pwriteAll(fd, h.data(), h.size(), 0, tmp);
+        if (l.hasMemo) {
+            std::string mtmp = siblingTempName(memoPathFor(target, format));
+            createMemoFile(mtmp, format == Format::Extended);
+            int mfd = ::open(mtmp.c_str(), O_RDONLY | O_CLOEXEC);
+            durableRename(mfd, mtmp, memoPathFor(target, format));
+            ::close(mfd);
+        }
+        durableRename(fd, tmp, target);
+    } catch (...) {
+        ::close(fd);
+        ::unlink(tmp.c_str());
+        throw;
+    }
+    ::close(fd);
+    return open(target, access);
+}
+
+const std::string& Table::path() const { return d_->path; }
+Format Table::format() const { return d_->format; }
+CodePage Table::codePage() const { return d_->cp; }
+Access Table::access() const { return d_->access; }
+const std::vector<Field>& Table::fields() const { return d_->fields; }
+const std::shared_ptr<const Schema>& Table::schema() const { return d_->schema; }
+int Table::fieldIndex(std::string_view name) const { return d_->schema->index(name); }
+int Table::recordLength() const { return d_->recordLength; }
+bool Table::isOpen() const { return d_ && d_->fd >= 0; }
+
+const Field& Table::field(std::string_view name) const {
+    int i = fieldIndex(name);
+    if (i < 0) throw Error(ErrorCode::NoSuchField, d_->path, "No existe el campo " + std::string(name));
+    return d_->fields[i];
+}
+
+size_t Table::recordCount() { return d_->refreshCount(); }
+
+size_t Table::liveCount() {
+    size_t n = 0;
+    forEach([&](const RowView&) { ++n; });
+    return n;
+}
+
+Stamp Table::stamp() {
+    d_->requireOpen();
+    struct stat st;
+    if (::fstat(d_->fd, &st) != 0) throw Error(ErrorCode::Io, d_->path, "Error al leer la tabla: " + sysMessage());
+    Stamp s;
+    s.size = static_cast<uint64_t>(st.st_size);
+    s.records = d_->refreshCount();
+    s.mtimeNs = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    s.inode = st.st_ino;
+    return s;
+}
+
+Record Table::read(size_t recno) {
+    d_->checkRecno(recno);
+    std::string row(d_->recordLength, '\0');
+    preadAll(d_->fd, row.data(), row.size(), d_->rowOffset(recno), d_->path);
+    return RowView(d_->schema, row.data(), recno).record();
+}
+
+bool Table::isDeleted(size_t recno) {
+    d_->checkRecno(recno);
+    char c;
+    preadAll(d_->fd, &c, 1, d_->rowOffset(recno), d_->path);
+    return c == '*';
+}
+
+void Table::scan(const std::function<bool(const RowView&)>& fn) {
+    size_t n = d_->refreshCount();
+    const size_t rl = static_cast<size_t>(d_->recordLength);
+    const size_t perChunk = std::max<size_t>(1, kScanChunk / rl);
+    std::string buf(std::min(n, perChunk) * rl, '\0');
+    for (size_t start = 0; start < n; start += perChunk) {
+        size_t rows = std::min(perChunk, n - start);
+        preadAll(d_->fd, buf.data(), rows * rl, d_->rowOffset(start), d_->path);
+        for (size_t i = 0; i < rows; ++i) {
+            const char* p = buf.data() + i * rl;
+            if (*p == '*') continue;
+            if (!fn(RowView(d_->schema, p, start + i))) return;
+        }
+    }
+}
+
+void Table::forEach(const std::function<void(const RowView&)>& fn) {
+    scan([&](const RowView& r) { fn(r); return true; });
+}
+
+std::vector<Record> Table::readAll() {
+    std::vector<Record> out;
+    forEach([&](const RowView& r) { out.push_back(r.record()); });
+    return out;
+}
+
+Record Table::blankRecord() const { return Record(d_->schema); }
+
+size_t Table::append(const Record& rec) {
+    d_->requireWritable();
+    std::string row;
+    d_->encode(rec, row);
+    row[0] = ' ';
+    return d_->appendRows(row, 1);
+}
+
+size_t Table::appendAll(const std::vector<Record>& recs) {
+    d_->requireWritable();
+    if (recs.empty()) return d_->refreshCount();
+    std::string rows, row;
+    rows.reserve(recs.size() * d_->recordLength);
+    for (const Record& r : recs) {
+        d_->encode(r, row);
+        row[0] = ' ';
+        rows += row;
+    }
+    return d_->appendRows(rows, recs.size());
+}
+
+void Table::update(size_t recno, const Record& rec) {
+    d_->requireWritable();
+    d_->checkRecno(recno);
+    RangeLock lock(d_->fd, kRecordLockBase + static_cast<off_t>(recno), d_->path);
+    std::string row;
+    d_->encode(rec, row);
+    char flag;
+    preadAll(d_->fd, &flag, 1, d_->rowOffset(recno), d_->path);
+    row[0] = flag;   // an update never changes the delete mark
+    pwriteAll(d_->fd, row.data(), row.size(), d_->rowOffset(recno), d_->path);
+    d_->touchDate();
+}
+
+void Table::setValue(size_t recno, std::string_view name, const Value& v) {
+    d_->requireWritable();
+    d_->checkRecno(recno);
+    int i = d_->schema->index(name);
+    if (i < 0) throw Error(ErrorCode::NoSuchField, d_->path, "No existe el campo " + std::string(name));
+    RangeLock lock(d_->fd, kRecordLockBase + static_cast<off_t>(recno), d_->path);
+    std::string row(d_->recordLength, '\0');
+    preadAll(d_->fd, row.data(), row.size(), d_->rowOffset(recno), d_->path);
+    detail::encodeField(*d_->schema, i, v, row.data(), d_->memo.get(), d_->path);
+    pwriteAll(d_->fd, row.data(), row.size(), d_->rowOffset(recno), d_->path);
+    d_->touchDate();
+}
+
+void Table::markDeleted(size_t recno, bool deleted) {
+    d_->requireWritable();
+    d_->checkRecno(recno);
+    char c = deleted ? '*' : ' ';
+    pwriteAll(d_->fd, &c, 1, d_->rowOffset(recno), d_->path);
+    d_->touchDate();
+}
+
+// Writes a complete new table file beside the old one and renames it over; the
+// new file is locked the way this handle holds the old one before it appears.
+static void replaceFile(Table::Impl& d, const std::vector<Field>& fields, Format format,
+                        const std::function<void(const std::function<void(const Record&)>&, const std::shared_ptr<const Schema>&, detail::MemoStore*)>& produce,
+                        const std::function<bool(std::string&)>& rawRows = {}) {
+    Layout l = makeLayout(fields, format, d.path);
+    std::string tmp = siblingTempName(d.path);
+    int fd = ::open(tmp.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) throw Error(ErrorCode::Io, d.path, "No se pudo crear el archivo temporal: " + sysMessage());
+    std::string memoTmp;
+    std::unique_ptr<detail::MemoStore> memo;
+    try {
+        Table::Impl nd;
+        nd.path = d.path;
+        nd.format = format;
+        nd.cp = d.cp;
+        nd.headerLength = l.headerLength;
+        nd.recordLength = l.recordLength;
+        nd.fields = l.fields;
+        nd.schema = std::make_shared<const Schema>(l.fields, d.cp, l.nullFlagsOffset);
+        if (l.hasMemo) {
+            memoTmp = siblingTempName(memoPathFor(d.path, format));
+            createMemoFile(memoTmp, format == Format::Extended);
+            nd.memo = openMemoStore(memoTmp, format == Format::Extended, true, d.cp);
+        }
+        std::string out = buildHeader(l, format, d.cp, 0);
+        off_t written = 0;
+        uint32_t rows = 0;
+        std::string row;
+        auto flush = [&] {
+            pwriteAll(fd, out.data(), out.size(), written, tmp);
+            written += static_cast<off_t>(out.size());
+            out.clear();
+        };
+        if (rawRows) {
+            std::string chunk;
+            while (rawRows(chunk)) {
+                out += chunk;
+                rows += static_cast<uint32_t>(chunk.size() / l.recordLength);
+                if (out.size() >= kScanChunk) flush();
+            }
+        } else {
+            produce([&](const Record& r) {
+                nd.encode(r, row);
+                out += row;
+                ++rows;
+                if (out.size() >= kScanChunk) flush();
+            }, nd.schema, nd.memo.get());
+        }
+        out += '\x1A';
+        flush();
+        unsigned char cnt[4];
+        put32(cnt, rows);
+        pwriteAll(fd, cnt, 4, 4, tmp);
+        nd.memo.reset();
+        if (d.access == Access::Exclusive && !ofdLock(fd, F_WRLCK, kOpenLock, 1, false))
+            throw Error(ErrorCode::Io, d.path, "No se pudo bloquear la tabla nueva: " + sysMessage());
+        if (l.hasMemo) {
+            int mfd = ::open(memoTmp.c_str(), O_RDONLY | O_CLOEXEC);
+            std::string memoTarget = d.memoPath.empty() ? memoPathFor(d.path, format) : d.memoPath;
+            durableRename(mfd, memoTmp, memoTarget);
+            ::close(mfd);
+            d.memoPath = memoTarget;
+        }
+        durableRename(fd, tmp, d.path);
+    } catch (...) {
+        ::close(fd);
+        ::unlink(tmp.c_str());
+        if (!memoTmp.empty()) ::unlink(memoTmp.c_str());
+        throw;
+    }
+    d.memo.reset();
+    ::close(d.fd);
+    d.fd = fd;
+    d.parse(d.path);
+    d.openMemo();
+}
+
+void Table::pack() {
+    d_->requireExclusive("Empaquetar");
+    bool hasMemo = d_->memo != nullptr;
+    if (hasMemo) {
+        std::vector<Record> live = readAll();
+        rewrite(live);
+        return;
+    }
+    size_t n = d_->refreshCount();
+    const size_t rl = static_cast<size_t>(d_->recordLength);
+    const size_t perChunk = std::max<size_t>(1, kScanChunk / rl);
+    size_t next = 0;
+    std::string buf;
+    // Same layout: live rows are copied byte for byte.
+    replaceFile(*d_, d_->fields, d_->format, {}, [&](std::string& chunk) {
+        chunk.clear();
+        if (next >= n) return false;
+        size_t rows = std::min(perChunk, n - next);
+        buf.resize(rows * rl);
+        preadAll(d_->fd, buf.data(), buf.size(), d_->rowOffset(next), d_->path);
+        next += rows;
+        for (size_t i = 0; i < rows; ++i)
+            if (buf[i * rl] != '*') chunk.append(buf, i * rl, rl);
+        return true;
+    });
+}
+
+void Table::zap() {
+    d_->requireExclusive("Vaciar");
+    replaceFile(*d_, d_->fields, d_->format, [](const auto&, const auto&, auto*) {});
+}
+
+void Table::rewrite(const std::vector<Record>& records) {
+    d_->requireExclusive("Reescribir");
+    replaceFile(*d_, d_->fields, d_->format, [&](const std::function<void(const Record&)>& put, const auto&, auto*) {
+        for (const Record& r : records) put(r);
+    });
+}
+
+void Table::alter(const std::vector<AlterStep>& steps) {
+    d_->requireExclusive("Modificar la estructura");
+    std::vector<Field> next = d_->fields;
+    for (const AlterStep& s : steps) {
+        auto it = std::find_if(next.begin(), next.end(), [&](const Field& f) { return sameName(f.name, s.field.name); });
+        switch (s.kind) {
+        case AlterStep::Kind::Add:
+            if (it != next.end()) throw Error(ErrorCode::BadValue, d_->path, "El campo " + s.field.name + " ya existe");
+            next.push_back(s.field);
+            break;
+        case AlterStep::Kind::Drop:
+            if (it == next.end()) throw Error(ErrorCode::NoSuchField, d_->path, "No existe el campo " + s.field.name);
+            next.erase(it);
+            break;
+        case AlterStep::Kind::Redefine:
+            if (it == next.end()) throw Error(ErrorCode::NoSuchField, d_->path, "No existe el campo " + s.field.name);
+            *it = s.field;
+            break;
+        }
+    }
+    if (next.empty()) throw Error(ErrorCode::BadValue, d_->path, "Una tabla necesita al menos un campo");
+    // Every row is read first: values that do not fit the new layout abort before anything is replaced.
+    size_t n = d_->refreshCount();
+    replaceFile(*d_, next, d_->format, [&](const std::function<void(const Record&)>& put, const auto&, auto*) {
+        for (size_t i = 0; i < n; ++i) {
+            Record r = read(i);
+            put(r);
+        }
+    });
+}
+
+void Table::copyTo(const std::string& path, Format format, const std::vector<std::string>& columns,
+                   const std::function<bool(const RowView&)>& filter) {
+    std::vector<Field> chosen;
+    if (columns.empty()) chosen = d_->fields;
+    else
+        for (const std::string& c : columns) chosen.push_back(field(c));
+    if (format == Format::DBase3) chosen = dbase3Fields(chosen);
+    for (Field& f : chosen) f.offset = 0;
+    Table out = Table::create(path, chosen, format, d_->cp, Access::Exclusive);
+    std::vector<Record> batch;
+    auto flush = [&] {
+        out.appendAll(batch);
+        batch.clear();
+    };
+    forEach([&](const RowView& r) {
+        if (filter && !filter(r)) return;
+        batch.push_back(r.record());
+        if (batch.size() >= 4096) flush();
+    });
+    flush();
+}
+
+void Table::close() {
+    if (d_) d_->closeFd();
+}
+
+std::vector<Field> dbase3Fields(const std::vector<Field>& fields) {
+    std::vector<Field> out;
+    for (Field f : fields) {
+        f.nullable = false;
+        switch (f.type) {
+        case FieldType::DateTime: f = Field::character(f.name, 19); break;
+        case FieldType::Integer: f = Field::numeric(f.name, 11, 0); break;
+        case FieldType::Currency: f = Field::numeric(f.name, 20, 4); break;
+        case FieldType::Double: f = Field::numeric(f.name, 20, f.decimals ? f.decimals : 6); break;
+        case FieldType::Memo: f = Field::character(f.name, 254); break;
+        default: break;
+        }
+        out.push_back(f);
+    }
+    return out;
+}
+
+}  // namespace dbf

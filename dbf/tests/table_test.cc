@@ -1,0 +1,350 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include "dbf/table.h"
+#include "dbf/tests/testdir.h"
+
+using namespace dbf;
+
+namespace {
+
+std::vector<Field> allKinds(Format f) {
+    std::vector<Field> v = {
+        Field::character("nombre", 20), Field::numeric("edad", 3), Field::numeric("peso", 6, 2),
+        Field::floating("talla", 8, 3), Field::date("fecing"), Field::logical("activo"),
+    };
+    if (f == Format::Extended) {
+        v.push_back(Field::integer("cuenta"));
+        v.push_back(Field::dateTime("fechareg"));
+        v.push_back(Field::currency("costo"));
+        v.push_back(Field::doubleField("ratio"));
+    }
+    return v;
+}
+
+std::string fileBytes(const std::string& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+}  // namespace
+
+class TableTest : public ::testing::Test {
+protected:
+    TestDir dir;
+};
+
+TEST_F(TableTest, EveryColumnKindRoundTripsInBothFormats) {
+    for (Format fmt : {Format::DBase3, Format::Extended}) {
+        std::string p = dir.file(fmt == Format::DBase3 ? "d3.dbf" : "ext.dbf");
+        {
+            Table t = Table::create(p, allKinds(fmt), fmt);
+            Record r = t.blankRecord();
+            r["nombre"] = "José Ñuñez";
+            r["edad"] = 45;
+            r["peso"] = -12.5;
+            r["talla"] = 1.725;
+            r["fecing"] = Date{2024, 2, 29};
+            r["activo"] = true;
+            if (fmt == Format::Extended) {
+                r["cuenta"] = -7;
+                r["fechareg"] = DateTime{{2025, 12, 31}, (23 * 3600 + 59 * 60 + 58) * 1000};
+                r["costo"] = 1234.5678;
+                r["ratio"] = 0.1;
+            }
+            t.append(r);
+            t.append(t.blankRecord());
+        }
+        Table t = Table::open(p);
+        ASSERT_EQ(t.recordCount(), 2u);
+        Record r = t.read(0);
+        EXPECT_EQ(r.text("nombre"), "José Ñuñez          ");
+        EXPECT_EQ(r.number("edad"), 45);
+        EXPECT_EQ(r.number("peso"), -12.5);
+        EXPECT_DOUBLE_EQ(r.number("talla"), 1.725);
+        EXPECT_EQ(r["fecing"].date(), (Date{2024, 2, 29}));
+        EXPECT_TRUE(r["activo"].logical());
+        if (fmt == Format::Extended) {
+            EXPECT_EQ(r.number("cuenta"), -7);
+            EXPECT_EQ(r["fechareg"].dateTime(), (DateTime{{2025, 12, 31}, (23 * 3600 + 59 * 60 + 58) * 1000}));
+            EXPECT_DOUBLE_EQ(r.number("costo"), 1234.5678);
+            EXPECT_DOUBLE_EQ(r.number("ratio"), 0.1);
+        }
+        Record blank = t.read(1);
+        EXPECT_TRUE(blank["fecing"].date().empty());
+        EXPECT_EQ(blank.number("edad"), 0);
+        EXPECT_FALSE(blank["activo"].logical());
+        // Text sits on disk in Windows-1252: "é" is one byte 0xE9.
+        std::string bytes = fileBytes(p);
+        EXPECT_NE(bytes.find("Jos\xE9 \xD1u\xF1" "ez"), std::string::npos);
+        EXPECT_EQ(bytes.back(), '\x1A');
+    }
+}
+
+TEST_F(TableTest, RefusesValuesThatDoNotFitAndLeavesTheTableAsItWas) {
+    std::string p = dir.file("t.dbf");
+    Table t = Table::create(p, {Field::character("cod", 5), Field::numeric("n", 4, 1), Field::date("f")});
+    t.append(t.blankRecord());
+    struct Case { const char* col; Value v; ErrorCode code; };
+    const Case cases[] = {
+        {"cod", "ABCDEF", ErrorCode::ValueTooWide},
+        {"n", 1000.0, ErrorCode::ValueTooWide},      // "1000.0" needs 6
+        {"f", Date{2023, 2, 29}, ErrorCode::BadValue},
+        {"cod", "漢", ErrorCode::BadValue},           // not in 1252
+        {"n", "12", ErrorCode::BadValue},
+    };
+    for (const Case& c : cases) {
+        Record r = t.blankRecord();
+        r[c.col] = c.v;
+        try {
+            t.append(r);
+            ADD_FAILURE() << "accepted " << c.col;
+        } catch (const Error& e) {
+            EXPECT_EQ(e.code(), c.code) << c.col << ": " << e.what();
+            EXPECT_NE(std::string(e.what()).find(p), std::string::npos);
+        }
+    }
+    EXPECT_EQ(t.recordCount(), 1u);
+    // Trailing blanks beyond the width are not content.
+    Record r = t.blankRecord();
+    r["cod"] = "AB      ";
+    EXPECT_NO_THROW(t.append(r));
+    // Width counts stored bytes: five characters of Windows-1252 fit five places.
+    r["cod"] = "€uro€";
+    EXPECT_NO_THROW(t.update(0, r));
+}
+
+TEST_F(TableTest, DeletedRowsAreHiddenUntilRecalledAndGoneAfterPack) {
+    std::string p = dir.file("t.dbf");
+    Table t = Table::create(p, {Field::numeric("n", 5)}, Format::Extended, CodePage::Windows1252, Access::Exclusive);
+    for (int i = 0; i < 10; ++i) {
+        Record r = t.blankRecord();
+        r["n"] = i;
+        t.append(r);
+    }
+    t.markDeleted(3);
+    t.markDeleted(7);
+    EXPECT_EQ(t.liveCount(), 8u);
+    EXPECT_EQ(t.recordCount(), 10u);
+    t.recall(7);
+    EXPECT_EQ(t.liveCount(), 9u);
+    Record u = t.read(5);
+    u["n"] = 55;
+    t.update(5, u);
+    t.pack();
+    ASSERT_EQ(t.recordCount(), 9u);
+    std::vector<double> got;
+    t.forEach([&](const RowView& r) { got.push_back(r.number(0)); });
+    EXPECT_EQ(got, (std::vector<double>{0, 1, 2, 4, 55, 6, 7, 8, 9}));
+    t.zap();
+    EXPECT_EQ(t.recordCount(), 0u);
+    Table again = std::move(t);
+    again.close();
+    EXPECT_EQ(Table::open(p).recordCount(), 0u);
+}
+
+TEST_F(TableTest, AlterAddsDropsAndRedefinesKeepingValues) {
+    std::string p = dir.file("t.dbf");
+    {
+        Table t = Table::create(p, {Field::character("numhc", 8), Field::character("pf_codpsal", 11), Field::numeric("n", 3)});
+        Record r = t.blankRecord();
+        r["numhc"] = "HC001";
+        r["pf_codpsal"] = "10000000001";
+        r["n"] = 7;
+        t.append(r);
+        t.append(r);
+        t.markDeleted(1);
+    }
+    Table t = Table::open(p, Access::Exclusive);
+    t.alter({AlterStep::redefine(Field::character("numhc", 15)), AlterStep::drop("pf_codpsal"),
+             AlterStep::add(Field::character("prioridad", 1)), AlterStep::add(Field::numeric("cf_pdigita", 1))});
+    ASSERT_EQ(t.fields().size(), 4u);
+    EXPECT_FALSE(t.hasField("PF_CODPSAL"));
+    EXPECT_EQ(t.field("numhc").length, 15);
+    ASSERT_EQ(t.recordCount(), 2u);
+    EXPECT_TRUE(t.isDeleted(1));
+    Record r = t.read(0);
+    EXPECT_EQ(r.text("numhc"), "HC001          ");
+    EXPECT_EQ(r.text("prioridad"), " ");
+    EXPECT_EQ(r.number("cf_pdigita"), 0);
+    EXPECT_EQ(r.number("n"), 7);
+
+    // A narrowing that would cut a value is refused; the file stays as it was.
+    std::string before = fileBytes(t.path());
+    EXPECT_THROW(t.alter({AlterStep::redefine(Field::character("numhc", 3))}), Error);
+    EXPECT_EQ(fileBytes(t.path()), before);
+    EXPECT_THROW(t.alter({AlterStep::drop("nada")}), Error);
+}
+
+TEST_F(TableTest, ExclusiveUseIsRefusedWhileAnyoneHoldsTheTable) {
+    std::string p = dir.file("t.dbf");
+    Table::create(p, {Field::character("c", 1)}).close();
+    {
+        Table shared = Table::open(p);
+        try {
+            Table::open(p, Access::Exclusive);
+            FAIL() << "exclusive open while shared";
+        } catch (const Error& e) {
+            EXPECT_EQ(e.code(), ErrorCode::InUse);
+        }
+        EXPECT_THROW(Table::create(p, {Field::character("c", 1)}), Error);
+        EXPECT_NO_THROW(Table::open(p));   // a second shared holder is fine
+    }
+    Table ex = Table::open(p, Access::Exclusive);
+    EXPECT_THROW(Table::open(p), Error);
+    // A pack renames a new file over the old one; the lock must follow it.
+    ex.pack();
+    EXPECT_THROW(Table::open(p), Error);
+    pid_t pid = fork();
+    if (pid == 0) {
+        try { Table::open(p); _exit(1); } catch (const Error& e) { _exit(e.code() == ErrorCode::InUse ? 0 : 2); }
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    ex.close();
+    EXPECT_NO_THROW(Table::open(p, Access::Exclusive));
+}
+
+TEST_F(TableTest, TwoProcessesAppendingLoseNoRow) {
+    std::string p = dir.file("t.dbf");
+    Table::create(p, {Field::numeric("who", 1), Field::numeric("seq", 6)}).close();
+    constexpr int kRows = 2000;
+    pid_t kids[2];
+    for (int w = 0; w < 2; ++w) {
+        kids[w] = fork();
+        if (kids[w] == 0) {
+            Table t = Table::open(p);
+            for (int i = 0; i < kRows; ++i) {
+                Record r = t.blankRecord();
+                r["who"] = w;
+                r["seq"] = i;
+                t.append(r);
+            }
+            _exit(0);
+        }
+    }
+    for (pid_t k : kids) {
+        int st;
+        waitpid(k, &st, 0);
+        ASSERT_EQ(WEXITSTATUS(st), 0);
+    }
+    Table t = Table::open(p);
+    ASSERT_EQ(t.recordCount(), 2u * kRows);
+    std::vector<int> next(2, 0);
+    t.forEach([&](const RowView& r) {
+        int w = static_cast<int>(r.number(0));
+        ASSERT_TRUE(w == 0 || w == 1);
+        EXPECT_EQ(r.number(1), next[w]++);   // each writer's rows in its own order, none torn
+    });
+    EXPECT_EQ(next, (std::vector<int>{kRows, kRows}));
+}
+
+TEST_F(TableTest, AWriterKilledAtAnyMomentLeavesAReadableTable) {
+    std::string p = dir.file("t.dbf");
+    Table::create(p, {Field::character("txt", 30), Field::numeric("seq", 8)}).close();
+    for (int round = 0; round < 8; ++round) {
+        pid_t kid = fork();
+        if (kid == 0) {
+            Table t = Table::open(p);
+            for (int i = 0;; ++i) {
+                Record r = t.blankRecord();
+                r["txt"] = "fila completa";
+                r["seq"] = i;
+                t.append(r);
+                if (i % 5 == 0) t.markDeleted(t.recordCount() - 1);
+            }
+        }
+        usleep(2000 + round * 1500);
+        kill(kid, SIGKILL);
+        waitpid(kid, nullptr, 0);
+        Table t = Table::open(p);
+        size_t n = 0;
+        t.scan([&](const RowView& r) {
+            EXPECT_EQ(r.text(0), "fila completa                 ");
+            ++n;
+            return true;
+        });
+        EXPECT_LE(n, t.recordCount());
+    }
+}
+
+TEST_F(TableTest, CopyToDBase3TurnsDateTimesIntoTextAndHonoursFilterAndColumns) {
+    std::string p = dir.file("egresos.dbf");
+    Table t = Table::create(p, {Field::character("numhc", 6), Field::dateTime("fechareg"), Field::integer("n"),
+                                Field::character("sobra", 2)});
+    for (int i = 0; i < 3; ++i) {
+        Record r = t.blankRecord();
+        r["numhc"] = "HC" + std::to_string(i);
+        r["fechareg"] = DateTime{{2016, 6, 15}, (8 * 3600 + 5 * 60 + 9) * 1000};
+        r["n"] = i;
+        t.append(r);
+    }
+    t.markDeleted(0);
+    std::string out = dir.file("bk_egresos.dbf");
+    t.copyTo(out, Format::DBase3, {"numhc", "fechareg", "n"}, [](const RowView& r) { return r.number(2) < 2; });
+    Table bk = Table::open(out);
+    EXPECT_EQ(bk.format(), Format::DBase3);
+    ASSERT_EQ(bk.fields().size(), 3u);
+    EXPECT_EQ(bk.field("fechareg").type, FieldType::Character);
+    EXPECT_EQ(bk.field("n").type, FieldType::Numeric);
+    ASSERT_EQ(bk.recordCount(), 1u);
+    Record r = bk.read(0);
+    EXPECT_EQ(r.text("fechareg"), "15-06-2016 08:05:09");
+    EXPECT_EQ(r.number("n"), 1);
+    EXPECT_EQ(static_cast<unsigned char>(fileBytes(out)[0]), 0x03);
+}
+
+TEST_F(TableTest, NullableColumnsKeepNullApartFromEmpty) {
+    std::string p = dir.file("t.dbf");
+    Table t = Table::create(p, {Field::character("a", 3).allowNull(), Field::numeric("b", 3), Field::date("c").allowNull()});
+    Record r = t.blankRecord();
+    r["a"] = Null{};
+    r["c"] = Date{2020, 1, 2};
+    t.append(r);
+    r["a"] = "x";
+    r["c"] = Null{};
+    t.append(r);
+    Table again = Table::open(p);
+    EXPECT_TRUE(again.read(0)["a"].isNull());
+    EXPECT_EQ(again.read(0)["c"].date(), (Date{2020, 1, 2}));
+    EXPECT_EQ(again.read(1).text("a"), "x  ");
+    EXPECT_TRUE(again.read(1)["c"].isNull());
+    EXPECT_FALSE(again.read(1)["b"].isNull());
+}
+
+TEST_F(TableTest, MemoColumnsRoundTripAndSurviveAPack) {
+    for (Format fmt : {Format::Extended, Format::DBase3}) {
+        std::string p = dir.file(fmt == Format::Extended ? "m.dbf" : "m3.dbf");
+        Table t = Table::create(p, {Field::character("k", 2), Field::memo("nota")}, fmt, CodePage::Windows1252,
+                                Access::Exclusive);
+        std::string longText(3000, 'x');
+        longText += "ñ fin";
+        for (const std::string& s : {std::string("corta"), longText, std::string()}) {
+            Record r = t.blankRecord();
+            r["nota"] = s;
+            t.append(r);
+        }
+        t.markDeleted(0);
+        t.pack();
+        ASSERT_EQ(t.recordCount(), 2u);
+        EXPECT_EQ(t.read(0).text("nota"), longText);
+        EXPECT_EQ(t.read(1).text("nota"), "");
+    }
+}
+
+TEST_F(TableTest, FindsTablesWithoutRegardToLetterCase) {
+    std::string p = dir.file("KABMESTA.DBF");
+    Table::create(p, {Field::character("estcests", 10)}).close();
+    Table t = Table::open(dir.file("kabmesta.dbf"));
+    EXPECT_EQ(t.path(), p);
+    EXPECT_THROW(Table::open(dir.file("nada.dbf")), Error);
+}
