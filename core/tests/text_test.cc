@@ -1,0 +1,25 @@
+#include <gtest/gtest.h>
+
+#include "core/text.h"
+
+using namespace core;
+
+TEST(Text, ExactComparisonIgnoresTrailingBlanksOnly) {
+    struct Case { const char* a; const char* b; bool equal; };
+    const Case cases[] = {
+        {"250401", "250401", true},   {"250401  ", "250401", true}, {"", "   ", true},
+        {"", "A", false},             {"AB", "ABC", false},         {"ABC", "AB", false},
+        {" AB", "AB", false},         {"A B", "A  B", false},       {"ñ ", "ñ", true},
+    };
+    for (const Case& c : cases) EXPECT_EQ(exactEquals(c.a, c.b), c.equal) << '"' << c.a << "\" vs \"" << c.b << '"';
+    EXPECT_TRUE(isBlank("    "));
+    EXPECT_FALSE(isBlank(" x "));
+    EXPECT_EQ(trim("  a b  "), "a b");
+}
+
+TEST(Text, PaddingCountsCharactersAndUpperCaseKnowsSpanish) {
+    EXPECT_EQ(padRight("Peña", 6), "Peña  ");
+    EXPECT_EQ(padRight("Ñandúes", 4), "Ñand");
+    EXPECT_EQ(utf8Length("Ñandú"), 5u);
+    EXPECT_EQ(upper("maría ñuñez güemes"), "MARÍA ÑUÑEZ GÜEMES");
+}

@@ -1,0 +1,23 @@
+// Text rules every comparison of the system follows: trailing blanks never count,
+// and a shorter text never equals a longer one.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace core {
+
+std::string_view rtrimView(std::string_view s);
+std::string rtrim(std::string_view s);
+std::string trim(std::string_view s);
+// Empty or only blanks: the one emptiness test of boxes and fields.
+bool isBlank(std::string_view s);
+// Equal once trailing blanks are ignored on both sides.
+bool exactEquals(std::string_view a, std::string_view b);
+// Pads with blanks (or cuts) to a fixed width, counted in characters of UTF-8 text.
+std::string padRight(std::string_view s, size_t width);
+size_t utf8Length(std::string_view s);
+// Upper case of Spanish text in UTF-8 (á -> Á, ñ -> Ñ, ü -> Ü).
+std::string upper(std::string_view s);
+
+}  // namespace core
