@@ -1,0 +1,64 @@
+// The one set of open tables that all windows share: numbered slots, each holding a
+// table under an alias, one of them current. Opening into a slot closes what it held.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "dbf/index.h"
+#include "dbf/table.h"
+
+namespace core {
+
+// Key columns of the index file a table has, or empty when it has none.
+const std::vector<std::string>& indexKey(const std::string& table);
+
+class TableSet {
+public:
+    explicit TableSet(std::string dataFolder) : data_(std::move(dataFolder)) {}
+
+    struct Slot {
+        std::string alias;
+        std::string name;
+        dbf::Table table;
+        std::optional<dbf::Index> index;
+    };
+
+    const std::string& dataFolder() const { return data_; }
+    std::string pathOf(const std::string& name) const;   // data folder + name + ".dbf"
+
+    // `opendbf`: opens a known table in its fixed slot; false for a name it does not know.
+    bool opendbf(const std::string& name);
+    // Opens shared with the table's index file attached.
+    bool opendbf_a(int slot, const std::string& name);
+    // Opens shared without an index.
+    bool opendbf_c(int slot, const std::string& name);
+    // Opens shared under the alias "ladata".
+    bool opendbf_d(int slot, const std::string& name);
+
+    // Opens a table of the data folder in a slot; an index file is attached when asked.
+    Slot& open(int slot, const std::string& name, const std::string& alias,
+               dbf::Access access = dbf::Access::Shared, bool withIndex = false);
+    // The table in a slot or under an alias; nullptr when none.
+    Slot* slot(int number);
+    Slot* find(const std::string& alias);
+    Slot* current();
+    int currentSlot() const { return current_; }
+    // Full path of the table in the current slot, "" when none (for error reports).
+    std::string currentPath() const;
+
+    void close(int slot);
+    void closeAll();
+    bool isOpen(const std::string& name) const;   // any slot holds this table
+    size_t openCount() const { return slots_.size(); }
+
+private:
+    std::string data_;
+    std::map<int, Slot> slots_;
+    int current_ = 1;
+};
+
+}  // namespace core

@@ -1,0 +1,57 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "core/tables.h"
+#include "dbf/tests/testdir.h"
+
+using namespace core;
+
+namespace {
+
+void makeTable(const TestDir& dir, const std::string& file, std::vector<dbf::Field> fields) {
+    dbf::Table::create(dir.file("Data/" + file), std::move(fields)).close();
+}
+
+}  // namespace
+
+TEST(TableSet, OpensKnownTablesInTheirSlotsWithTheirIndexes) {
+    TestDir dir;
+    std::filesystem::create_directories(dir.path / "Data");
+    makeTable(dir, "EGRESOS.DBF", {dbf::Field::character("numhc", 15)});
+    makeTable(dir, "red.dbf", {dbf::Field::character("cod_disa", 2), dbf::Field::character("cod_red", 2)});
+    makeTable(dir, "disa.dbf", {dbf::Field::character("cod_disa", 2)});
+    makeTable(dir, "tipodoc.dbf", {dbf::Field::character("cod_doc", 1)});
+    TableSet ts(dir.file("Data") + "/");
+
+    EXPECT_TRUE(ts.opendbf("EGRESOS"));
+    ASSERT_NE(ts.slot(1), nullptr);
+    EXPECT_EQ(ts.slot(1)->alias, "ladata");
+    EXPECT_EQ(ts.find("ladata")->name, "egresos");
+
+    EXPECT_TRUE(ts.opendbf("red"));
+    EXPECT_EQ(ts.currentSlot(), 4);
+    ASSERT_TRUE(ts.slot(4)->index.has_value());
+    EXPECT_EQ(ts.slot(4)->index->keyFields(), (std::vector<std::string>{"cod_disa", "cod_red"}));
+    EXPECT_TRUE(std::filesystem::exists(dir.path / "Data" / "red.idx"));
+
+    EXPECT_TRUE(ts.opendbf("tipodoc"));
+    EXPECT_FALSE(ts.slot(23)->index.has_value());
+
+    size_t before = ts.openCount();
+    EXPECT_FALSE(ts.opendbf("establec"));
+    EXPECT_EQ(ts.openCount(), before);
+    EXPECT_EQ(ts.currentSlot(), 23);
+
+    // Opening disa into slot 3 closes what that slot held.
+    ts.open(3, "tipodoc", "otra");
+    EXPECT_TRUE(ts.opendbf("disa"));
+    EXPECT_EQ(ts.slot(3)->name, "disa");
+    EXPECT_EQ(ts.find("otra"), nullptr);
+
+    // A table held in a slot cannot be taken for exclusive use.
+    EXPECT_THROW(dbf::Table::open(ts.pathOf("red"), dbf::Access::Exclusive), dbf::Error);
+    ts.closeAll();
+    EXPECT_NO_THROW(dbf::Table::open(ts.pathOf("red"), dbf::Access::Exclusive));
+    EXPECT_EQ(ts.currentPath(), "");
+}
