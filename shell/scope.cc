@@ -1,0 +1,66 @@
+#include "shell/scope.h"
+
+#include <sys/stat.h>
+
+#include <atomic>
+#include <chrono>
+#include <random>
+
+#include "core/text.h"
+
+namespace shell {
+
+void miAmbito(core::Context& ctx) {
+    core::Session& s = ctx.session;
+    auto& slot = ctx.tables.open(1, "config", "config");
+    bool found = false;
+    slot.table.scan([&](const dbf::RowView& r) {
+        dbf::Record row = r.record();
+        if (!core::exactEquals(row.text("cf_estado"), "1")) return true;
+        s.g_s_ambito = core::rtrim(row.text("cf_ambito"));
+        s.g_n_periodo = row.number("cf_periodo");
+        s.g_ccod_disa = core::rtrim(row.text("cf_disa"));
+        s.g_ccod_red = core::rtrim(row.text("cf_red"));
+        s.g_ccod_mred = core::rtrim(row.text("cf_micro"));
+        s.g_crenipress = core::rtrim(row.text("cf_estab"));
+        s.g_npdigita = 0;
+        found = true;
+        return false;
+    });
+    if (!found) s.unconfigure();
+    ctx.tables.close(1);
+}
+
+std::string CArgumento(const std::string& text, int n) {
+    if (n < 1) n = 1;
+    size_t start = 0;
+    for (int field = 1; field < n; ++field) {
+        size_t semi = text.find(';', start);
+        if (semi == std::string::npos) return {};
+        start = semi + 1;
+    }
+    size_t end = text.find(';', start);
+    return text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+}
+
+std::string NomArchTmp(const core::Context& ctx) {
+    static std::atomic<uint64_t> counter{0};
+    static const char digits[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+    std::mt19937_64 rng(std::random_device{}());
+    for (int attempt = 0; attempt < 99; ++attempt) {
+        // Time-based, with a counter and some randomness so two calls never collide.
+        uint64_t v = static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
+                     (counter.fetch_add(1) * 0x9E3779B97F4A7C15ull) ^ rng();
+        std::string name(7, '0');
+        for (int i = 6; i >= 0; --i) {
+            name[i] = digits[v % 36];
+            v /= 36;
+        }
+        std::string path = ctx.folders.temp + "~" + name + ".tmp";
+        struct stat st;
+        if (::stat(path.c_str(), &st) != 0) return path;
+    }
+    return {};
+}
+
+}  // namespace shell
