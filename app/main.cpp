@@ -1,12 +1,11 @@
 // Entry point: the folder the program starts in is its root folder.
 #include <QApplication>
 #include <QMessageBox>
-#include <QScreen>
 
 #include <filesystem>
 
+#include "app/program.h"
 #include "core/paths.h"
-#include "app/mainwindow.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
@@ -17,8 +16,6 @@ int main(int argc, char** argv) {
                                   .arg(QString::fromStdString(folders.data)));
         return 1;
     }
-    MainWindow w(folders);
-    if (QScreen* s = app.primaryScreen()) w.move(s->availableGeometry().center() - w.rect().center());
-    w.show();
-    return app.exec();
+    Program program(folders);
+    return program.run();
 }

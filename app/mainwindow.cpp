@@ -1,10 +1,17 @@
 #include "app/mainwindow.h"
 
-#include <QFile>
+#include <QAction>
+#include <QCloseEvent>
 #include <QIcon>
+#include <QMenu>
+#include <QMenuBar>
 #include <QStatusBar>
 
 #include "dbf/files.h"
+
+namespace {
+QString q(const std::string& s) { return QString::fromStdString(s); }
+}
 
 MainWindow::MainWindow(const core::Folders& folders, QWidget* parent)
     : QMainWindow(parent), workspace_(new QMdiArea(this)) {
@@ -12,7 +19,90 @@ MainWindow::MainWindow(const core::Folders& folders, QWidget* parent)
     setWindowTitle(QString::fromUtf8("Aplicativo VAKO v1.1  ---> 15/06/2016"));
     setFixedSize(800, 680);
     setWindowFlags((windowFlags() | Qt::MSWindowsFixedSizeDialogHint) & ~Qt::WindowMaximizeButtonHint);
-    if (auto icon = dbf::findNoCase(folders.images + "VAK.ICO")) setWindowIcon(QIcon(QString::fromStdString(*icon)));
+    if (auto icon = dbf::findNoCase(folders.images + "VAK.ICO")) setWindowIcon(QIcon(q(*icon)));
     setCentralWidget(workspace_);
     statusBar()->show();
+}
+
+void MainWindow::buildMenu(const shell::Menu& menu) {
+    QMenuBar* bar = new QMenuBar(this);
+    setMenuBar(bar);
+    bars_.clear();
+    neverEnabled_.clear();
+    std::map<std::string, QMenu*> popups;
+    // Sub-popups first, so a bar that opens one can attach it.
+    std::function<QMenu*(const std::string&)> build = [&](const std::string& name) -> QMenu* {
+        if (popups.count(name)) return popups[name];
+        const shell::Popup* p = menu.popup(name);
+        auto* m = new QMenu(this);
+        m->setObjectName(q(name));
+        popups[name] = m;
+        if (!p) return m;
+        for (const shell::Bar& b : p->bars) {
+            QAction* a;
+            if (b.separator()) {
+                a = m->addSeparator();
+            } else if (!b.submenu.empty()) {
+                QMenu* sub = build(b.submenu);
+                sub->setTitle(q(b.prompt));
+                a = m->addMenu(sub);
+            } else {
+                a = m->addAction(q(b.prompt));
+                if (!b.shortcutText.empty()) a->setShortcut(QKeySequence(q(b.shortcutText)));
+                std::string action = b.action;
+                size_t blank = action.find(' ');
+                std::string id = action.substr(0, blank);
+                std::string args = blank == std::string::npos ? "" : action.substr(blank + 1);
+                bool runnable = !b.neverEnabled && hasHandler(id);
+                a->setEnabled(runnable);
+                neverEnabled_[a] = !runnable;
+                connect(a, &QAction::triggered, this, [this, id, args] {
+                    auto it = handlers_.find(id);
+                    if (it != handlers_.end()) it->second(args);
+                });
+            }
+            a->setStatusTip(q(b.message));
+            bars_[{name, b.number}] = a;
+        }
+        return m;
+    };
+    for (const shell::Pad& pad : menu.pads) {
+        QMenu* m = build(pad.popup);
+        m->setTitle(q(pad.prompt));
+        bar->addMenu(m);
+    }
+    // ALT+A is given to two pads; it opens the first, "Administración".
+    std::map<std::string, bool> used;
+    for (const shell::Pad& pad : menu.pads) {
+        if (used[pad.hotKey]) continue;
+        used[pad.hotKey] = true;
+        QMenu* m = popups[pad.popup];
+        auto* key = new QAction(this);
+        key->setShortcut(QKeySequence(q(pad.hotKey)));
+        connect(key, &QAction::triggered, this, [bar, m] {
+            bar->setActiveAction(m->menuAction());
+        });
+        addAction(key);
+    }
+}
+
+QAction* MainWindow::bar(const std::string& popup, int number) const {
+    auto it = bars_.find({popup, number});
+    return it == bars_.end() ? nullptr : it->second;
+}
+
+void MainWindow::setBarEnabled(const std::string& popup, int number, bool on) {
+    QAction* a = bar(popup, number);
+    if (!a) return;
+    if (on && neverEnabled_[a]) return;
+    a->setEnabled(on);
+}
+
+void MainWindow::closeEvent(QCloseEvent* e) {
+    if (onClose) {
+        auto run = std::move(onClose);
+        onClose = nullptr;
+        run();
+    }
+    e->accept();
 }

@@ -1,0 +1,101 @@
+#include "app/program.h"
+
+#include <QApplication>
+
+#include <cstdlib>
+#include <QMdiSubWindow>
+#include <QScreen>
+
+#include "app/guard.h"
+#include "app/shell/config_window.h"
+#include "app/shell/small_windows.h"
+#include "core/errors.h"
+#include "shell/menu.h"
+#include "shell/scope.h"
+#include "shell/startup.h"
+
+Program::Program(const core::Folders& folders, core::Dialogs* dialogs) {
+    if (!dialogs) {
+        qtDialogs_ = std::make_unique<QtDialogs>();
+        dialogs = qtDialogs_.get();
+    }
+    ui_ = dialogs;
+    ctx_ = std::make_unique<core::Context>(folders, *ui_);
+    window_ = std::make_unique<MainWindow>(folders);
+    if (qtDialogs_) qtDialogs_->setParentWidget(window_.get());
+    criteria_ = std::make_unique<reports::Criteria>(*ctx_);
+    registerActions();
+}
+
+Program::~Program() = default;
+
+bool Program::guard(const std::string& module, const std::string& operation, const std::function<void()>& op) {
+    return app::guarded(*ctx_, module, operation, op);
+}
+
+void Program::registerActions() {
+    MainWindow& w = *window_;
+    w.setHandler("Finaliza", [this](const std::string&) { Finaliza(); });
+    w.setHandler("config", [this](const std::string&) { openConfig(); });
+    w.setHandler("usuario", [this](const std::string&) {
+        usuario u(*ctx_, window_.get());
+        u.exec();
+    });
+    w.setHandler("acerca", [this](const std::string&) {
+        acerca a(ctx_->folders, window_.get());
+        a.exec();
+    });
+    w.setHandler("plantilla", [this](const std::string&) {
+        ui_->message(shell::templateMessage(), "Aplicativo VAKO", core::Icon::None);
+    });
+}
+
+QMdiSubWindow* Program::openConfig() {
+    if (config_) return config_;
+    auto* form = new config(*ctx_);
+    form->onSaved = [this] {
+        if (config_) config_->close();
+        Finaliza();
+    };
+    config_ = window_->workspace()->addSubWindow(form, Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    config_->setAttribute(Qt::WA_DeleteOnClose);
+    window_->setBarEnabled("administracion", 1, false);
+    connect(config_, &QObject::destroyed, this, [this] { window_->setBarEnabled("administracion", 1, true); });
+    config_->show();
+    return config_;
+}
+
+void Program::afterLogin(bool firstStart) {
+    core::Session& s = ctx_->session;
+    window_->buildMenu(shell::buildMenu(s.g_s_ambito));
+    if (firstStart) {
+        ui_->message("PASO PREVIO: Configurar el Establecimiento.", "Aplicativo VAKO", core::Icon::Exclamation);
+        window_->run("reindexa");
+        openConfig();
+    }
+    guard("_inicio", "leer la configuración", [this] { shell::miAmbito(*ctx_); });
+    guard("Inicializa", "restaurar la configuración de reportes", [this] { shell::Inicializa(*ctx_, *criteria_); });
+    guard("filtros_eess", "fijar el ámbito del establecimiento", [this] { criteria_->filtros_eess(); });
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+        window_->move(screen->availableGeometry().center() - window_->rect().center());
+    window_->onClose = [this] { Finaliza(); };
+    window_->show();
+}
+
+void Program::Finaliza() {
+    window_->onClose = nullptr;
+    guard("Finaliza", "grabar la configuración de reportes", [this] { shell::Finaliza(*ctx_); });
+    ended_ = true;
+    QCoreApplication::exit(0);
+}
+
+int Program::run() {
+    {
+        splash s(ctx_->folders);
+        s.exec();
+    }
+    login l(*ctx_);
+    if (l.exec() != QDialog::Accepted) return 0;   // the settings file is left as it was
+    afterLogin(l.outcome() == shell::LoginOutcome::AdmittedFirstStart);
+    return QApplication::exec();
+}

@@ -1,0 +1,157 @@
+#include "app/shell/config_window.h"
+
+#include <QComboBox>
+#include <QEvent>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+#include "app/guard.h"
+
+namespace {
+
+QString q(const std::string& s) { return QString::fromStdString(s); }
+
+void fill(QComboBox* box, const std::vector<shell::Choice>& items, const std::string& selected) {
+    QSignalBlocker block(box);
+    box->clear();
+    for (const shell::Choice& c : items) box->addItem(q(c.shown), q(c.code));
+    box->setCurrentIndex(selected.empty() ? -1 : box->findData(q(selected)));
+}
+
+std::string code(QComboBox* box, int index) { return box->itemData(index).toString().toStdString(); }
+
+}  // namespace
+
+config::config(core::Context& ctx, QWidget* parent) : QWidget(parent), ctx_(ctx), form_(ctx) {
+    setObjectName("config");
+    setWindowTitle(QString::fromUtf8("Configuración Local"));
+    auto* l = new QVBoxLayout(this);
+    auto* f = new QFormLayout;
+    level = new QComboBox(this);
+    year = new QSpinBox(this);
+    year->setRange(2016, 2050);
+    disa = new QComboBox(this);
+    red = new QComboBox(this);
+    micro = new QComboBox(this);
+    estab = new QComboBox(this);
+    f->addRow("Ambito Sanitario", level);
+    f->addRow("Periodo de Trabajo", year);
+    f->addRow("DIRESA", disa);
+    f->addRow("Red", red);
+    f->addRow("Microred", micro);
+    f->addRow("Establecimiento", estab);
+    l->addLayout(f);
+    auto* folders = new QGroupBox("Carpeta de Archivos", this);
+    auto* g = new QGridLayout(folders);
+    rutaine = new QLineEdit(folders);
+    rutasae = new QLineEdit(folders);
+    rutain = new QLineEdit(folders);
+    rutasa = new QLineEdit(folders);
+    int row = 0;
+    for (auto [title, load, out] : {std::tuple{"Egresos:", rutaine, rutasae}, std::tuple{"Emergencias:", rutain, rutasa}}) {
+        g->addWidget(new QLabel(title, folders), row++, 0);
+        for (auto [caption, box] : {std::pair{"Ruta de Carga", load}, std::pair{"Ruta de Salida", out}}) {
+            box->setReadOnly(true);
+            auto* browse = new QPushButton("...", folders);
+            browse->setEnabled(false);   // the folders are fixed
+            g->addWidget(new QLabel(caption, folders), row, 0);
+            g->addWidget(box, row, 1);
+            g->addWidget(browse, row++, 2);
+        }
+    }
+    l->addWidget(folders);
+    auto* buttons = new QHBoxLayout;
+    nuevo = new QPushButton("Nuevo", this);
+    modificar = new QPushButton("Modificar", this);
+    eliminar = new QPushButton("Eliminar", this);
+    guardar = new QPushButton("Guardar", this);
+    salir = new QPushButton("Salir", this);
+    for (QPushButton* b : {nuevo, modificar, eliminar, guardar, salir}) buttons->addWidget(b);
+    l->addLayout(buttons);
+
+    connect(nuevo, &QPushButton::clicked, this, [this] { show([this] { form_.nuevo(); }); });
+    connect(modificar, &QPushButton::clicked, this, [this] { show([this] { form_.modificar(); }); });
+    connect(eliminar, &QPushButton::clicked, this, [this] { show([this] { form_.eliminar(); }); });
+    connect(guardar, &QPushButton::clicked, this, [this] {
+        bool saved = false;
+        show([&] {
+            form_.year = year->value();
+            saved = form_.guardar();
+        });
+        if (saved && onSaved) onSaved();
+    });
+    connect(salir, &QPushButton::clicked, this, [this] {
+        if (parentWidget()) parentWidget()->close();
+        else close();
+    });
+    connect(level, QOverload<int>::of(&QComboBox::activated), this,
+            [this](int i) { show([&] { form_.chooseLevel(code(level, i)); }); });
+    connect(disa, QOverload<int>::of(&QComboBox::activated), this,
+            [this](int i) { show([&] { form_.chooseDisa(code(disa, i)); }); });
+    connect(red, QOverload<int>::of(&QComboBox::activated), this,
+            [this](int i) { show([&] { form_.chooseRed(code(red, i)); }); });
+    connect(micro, QOverload<int>::of(&QComboBox::activated), this,
+            [this](int i) { show([&] { form_.chooseMicro(code(micro, i)); }); });
+    connect(estab, QOverload<int>::of(&QComboBox::activated), this,
+            [this](int i) { show([&] { form_.chooseEstab(code(estab, i)); }); });
+    connect(year, QOverload<int>::of(&QSpinBox::valueChanged), this, [this](int v) { form_.year = v; });
+}
+
+void config::show(const std::function<void()>& step) {
+    busy_ = true;
+    form_.focus.clear();
+    app::guarded(ctx_, "config", "configuración local", step);
+    busy_ = false;
+    refresh();
+    if (form_.focus == "red") red->setFocus();
+    else if (form_.focus == "micro") micro->setFocus();
+    else if (form_.focus == "estab") estab->setFocus();
+}
+
+void config::activate() {
+    if (busy_) return;
+    busy_ = true;
+    app::guarded(ctx_, "config", "leer la configuración", [this] { form_.activate(); });
+    busy_ = false;
+    refresh();
+}
+
+bool config::event(QEvent* e) {
+    if (e->type() == QEvent::WindowActivate || e->type() == QEvent::Show) activate();
+    return QWidget::event(e);
+}
+
+void config::refresh() {
+    fill(level, form_.levels, form_.level);
+    fill(disa, form_.disas, form_.selDisa);
+    fill(red, form_.reds, form_.selRed);
+    fill(micro, form_.micros, form_.selMicro);
+    fill(estab, form_.estabs, form_.selEstab);
+    {
+        QSignalBlocker block(year);
+        year->setValue(form_.year ? form_.year : year->minimum());
+    }
+    rutaine->setText(q(form_.rutaine));
+    rutasae->setText(q(form_.rutasae));
+    rutain->setText(q(form_.rutain));
+    rutasa->setText(q(form_.rutasa));
+    const auto& en = form_.enabled;
+    level->setEnabled(en.level);
+    year->setEnabled(en.year);
+    disa->setEnabled(en.disa);
+    red->setEnabled(en.red);
+    micro->setEnabled(en.micro);
+    estab->setEnabled(en.estab);
+    nuevo->setEnabled(en.nuevo);
+    modificar->setEnabled(en.modificar);
+    eliminar->setEnabled(en.eliminar);
+    guardar->setEnabled(en.guardar);
+}
