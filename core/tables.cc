@@ -93,7 +93,7 @@ TableSet::Slot& TableSet::open(int slot, const std::string& name, const std::str
         std::string idx = t.path().substr(0, t.path().size() - 4) + ".idx";
         ix = dbf::Index::openOrBuild(t, idx, indexKey(name));
     }
-    auto [it, _] = slots_.emplace(slot, Slot{lower(alias), lower(name), std::move(t), std::move(ix)});
+    auto [it, _] = slots_.emplace(slot, Slot{lower(alias), lower(name), std::move(t), std::move(ix), {}});
     return it->second;
 }
 

@@ -2,6 +2,7 @@
 // table under an alias, one of them current. Opening into a slot closes what it held.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -25,6 +26,8 @@ public:
         std::string name;
         dbf::Table table;
         std::optional<dbf::Index> index;
+        // A record filter set on the slot; readers that honour it skip rows it refuses.
+        std::function<bool(const dbf::RowView&)> filter;
     };
 
     const std::string& dataFolder() const { return data_; }

@@ -64,3 +64,50 @@ std::string NomArchTmp(const core::Context& ctx) {
 }
 
 }  // namespace shell
+
+namespace shell {
+
+bool SetFilterX(core::Context& ctx) {
+    ctx.tables.opendbf("kabmesta");
+    core::TableSet::Slot* data = ctx.tables.find("ladata");
+    core::TableSet::Slot* master = ctx.tables.find("kabmesta");
+    if (!data || !master) return false;
+    const core::Session& s = ctx.session;
+    int level = static_cast<int>(s.vm._vmnivel);
+    if (level < 1 || level > 8) return false;
+    const dbf::Date from = s.vm._vmfechaini, to = s.vm._vmfechafin;
+    const int fecegr = data->table.fieldIndex("fecegr");
+    const int renipress = data->table.fieldIndex("renipress");
+    if (fecegr < 0 || renipress < 0) return false;
+    // Column comparisons against the master row of each record's establishment.
+    std::vector<std::pair<std::string, std::string>> conditions;
+    switch (level) {
+    case 4: conditions = {{"estcdisa", s._cdisa}}; break;
+    case 3: conditions = {{"estcdisa", s._cdisa}, {"estcred", s._cred}}; break;
+    case 2: conditions = {{"estcdisa", s._cdisa}, {"estcred", s._cred}, {"estcmicred", s._cmred}}; break;
+    case 6: conditions = {{"estcdpto", s._cdpto}}; break;
+    case 7: conditions = {{"estcdpto", s._cdpto}, {"estcprov", s._cprov}}; break;
+    case 8: conditions = {{"estcdpto", s._cdpto}, {"estcprov", s._cprov}, {"estcdist", s._cdist}}; break;
+    default: break;
+    }
+    const std::string estab = s._ccodestab;
+    dbf::Table* kab = &master->table;
+    dbf::Index* kabIndex = master->index ? &*master->index : nullptr;
+    data->filter = [=](const dbf::RowView& r) {
+        dbf::Date d = r.date(fecegr);
+        if (d.empty() || d < from || to < d) return false;
+        std::string code = r.text(renipress);
+        if (level == 1) return core::exactEquals(code, estab);
+        if (conditions.empty()) return true;
+        if (!kabIndex) return false;
+        auto row = kabIndex->seek(*kab, {core::rtrim(code)});
+        if (!row) return false;   // a record of an establishment the master does not know
+        dbf::Record m = kab->read(*row);
+        for (const auto& [col, want] : conditions)
+            if (!m.has(col) || !core::exactEquals(m.text(col), want)) return false;
+        return true;
+    };
+    return true;
+}
+
+}  // namespace shell

@@ -20,3 +20,12 @@ std::string CArgumento(const std::string& text, int n);
 std::string NomArchTmp(const core::Context& ctx);
 
 }  // namespace shell
+
+namespace shell {
+
+// `SetFilterX`: restricts `ladata` (slot 1) to the report period by `fecegr` and to the
+// report scope through each row's establishment in `kabmesta`. False when `ladata` is
+// not open or the scope level is unknown (the filter is then left as it was).
+bool SetFilterX(core::Context& ctx);
+
+}  // namespace shell

@@ -51,3 +51,40 @@ TEST(MiAmbito, TakesTheFirstActiveRowOrLeavesTheApplicationUnconfigured) {
     EXPECT_EQ(r.ctx.session.g_ccod_mred, "00");
     EXPECT_EQ(r.ctx.tables.openCount(), 0u);
 }
+
+TEST(SetFilterX, KeepsThePeriodAndTheScopeThroughTheMaster) {
+    ShellRoot r;
+    dbf::Table k = r.table("kabmesta", {dbf::Field::character("estcests", 10), dbf::Field::character("estcdisa", 2),
+                                        dbf::Field::character("estcred", 2), dbf::Field::character("estcmicred", 2),
+                                        dbf::Field::character("estcdpto", 2), dbf::Field::character("estcprov", 2),
+                                        dbf::Field::character("estcdist", 2)});
+    ShellRoot::add(k, {{"estcests", "0000000001"}, {"estcdisa", "23"}, {"estcred", "01"}, {"estcdpto", "15"}});
+    ShellRoot::add(k, {{"estcests", "0000000002"}, {"estcdisa", "34"}, {"estcred", "02"}, {"estcdpto", "07"}});
+    dbf::Table e = r.table("egresos", {dbf::Field::character("renipress", 10), dbf::Field::date("fecegr")});
+    ShellRoot::add(e, {{"renipress", "0000000001"}, {"fecegr", dbf::Date{2016, 3, 1}}});
+    ShellRoot::add(e, {{"renipress", "0000000002"}, {"fecegr", dbf::Date{2016, 3, 2}}});
+    ShellRoot::add(e, {{"renipress", "0000000001"}, {"fecegr", dbf::Date{2017, 1, 1}}});
+    ShellRoot::add(e, {{"renipress", "0000000009"}, {"fecegr", dbf::Date{2016, 3, 2}}});
+    k.close();
+    e.close();
+    auto kept = [&](int level, const char* disa, const char* red, const char* dpto, const char* estab) {
+        core::Session& s = r.ctx.session;
+        s.vm._vmnivel = level;
+        s.vm._vmfechaini = {2016, 1, 1};
+        s.vm._vmfechafin = {2016, 12, 31};
+        s._cdisa = disa; s._cred = red; s._cdpto = dpto; s._ccodestab = estab;
+        r.ctx.tables.opendbf("egresos");
+        EXPECT_TRUE(SetFilterX(r.ctx));
+        auto* slot = r.ctx.tables.find("ladata");
+        std::vector<size_t> rows;
+        slot->table.forEach([&](const dbf::RowView& row) { if (slot->filter(row)) rows.push_back(row.recno()); });
+        return rows;
+    };
+    EXPECT_EQ(kept(5, "", "", "", ""), (std::vector<size_t>{0, 1, 3}));
+    EXPECT_EQ(kept(4, "23", "", "", ""), (std::vector<size_t>{0}));
+    EXPECT_EQ(kept(3, "34", "02", "", ""), (std::vector<size_t>{1}));
+    EXPECT_EQ(kept(6, "", "", "07", ""), (std::vector<size_t>{1}));
+    EXPECT_EQ(kept(1, "", "", "", "0000000002"), (std::vector<size_t>{1}));
+    r.ctx.session.vm._vmnivel = 9;
+    EXPECT_FALSE(SetFilterX(r.ctx));
+}
