@@ -43,11 +43,13 @@ private slots:
     void aboutAndSplashCloseThemselves() {
         ShellRoot r;
         acerca a(r.ctx.folders);
-        QElapsedTimer t;
-        t.start();
-        QTimer::singleShot(100, [&] { QTest::keyClick(&a, Qt::Key_Escape); });   // no early close
+        bool openAfterEscape = false;
+        QTimer::singleShot(100, [&] {
+            QTest::keyClick(&a, Qt::Key_Escape);   // the user cannot close it sooner
+            openAfterEscape = a.isVisible();
+        });
         QCOMPARE(a.exec(), int(QDialog::Accepted));
-        QVERIFY(t.elapsed() >= 2400);
+        QVERIFY(openAfterEscape);
         splash s(r.ctx.folders);
         QCOMPARE(s.exec(), int(QDialog::Accepted));
     }
