@@ -1,0 +1,283 @@
+// The built demo root: its folders and tables, and catalogues that agree with each other.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <stdexcept>
+
+#include "dbf/index.h"
+#include "tools/demo/builder.h"
+#include "tools/demo/csv.h"
+#include "tools/demo/embedded.h"
+#include "tools/demo/password.h"
+#include "tools/tests/helpers.h"
+
+namespace fs = std::filesystem;
+
+namespace demo {
+namespace {
+
+using test::load;
+using test::num;
+using test::txt;
+
+class DemoRoot : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        root_ = new test::ScratchDir("root");
+        buildDemoRoot(root_->str());
+    }
+    static void TearDownTestSuite() { delete root_; }
+    static std::string data() { return root_->str() + "/Data"; }
+    static std::vector<dbf::Record> rows(const std::string& table) { return load(data(), table); }
+
+    static test::ScratchDir* root_;
+};
+test::ScratchDir* DemoRoot::root_ = nullptr;
+
+TEST_F(DemoRoot, HasTheFoldersTemplatesAndIcon) {
+    for (const std::string& folder : demoFolders())
+        EXPECT_TRUE(fs::is_directory(root_->path() / folder)) << folder;
+    for (const char* file : {"interfa/egresos/trama/egresos.dbf", "interfa/emergencia/trama/emergencia.dbf"})
+        EXPECT_TRUE(fs::is_regular_file(root_->path() / file)) << file;
+    // The templates are the import tables themselves.
+    dbf::Table tpl = dbf::Table::open(root_->str() + "/interfa/emergencia/trama/emergencia.dbf", dbf::Access::ReadOnly);
+    EXPECT_EQ(tpl.fields().size(), 57u);
+
+    std::ifstream ico(root_->path() / "imagen/VAK.ICO", std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(ico)), {});
+    ASSERT_GE(bytes.size(), 22u);
+    EXPECT_EQ(bytes.substr(0, 6), std::string("\0\0\1\0\1\0", 6));
+    uint32_t size = uint8_t(bytes[14]) | uint8_t(bytes[15]) << 8 | uint8_t(bytes[16]) << 16;
+    uint32_t offset = uint8_t(bytes[18]) | uint8_t(bytes[19]) << 8;
+    EXPECT_EQ(offset + size, bytes.size());
+}
+
+TEST_F(DemoRoot, EveryTableHasItsColumnsRowsAndIndex) {
+    for (const TableDef& def : demoSchema()) {
+        SCOPED_TRACE(def.name);
+        dbf::Table t = dbf::Table::open(data() + "/" + def.name + ".dbf", dbf::Access::ReadOnly);
+        EXPECT_EQ(t.format(), def.format);
+        EXPECT_EQ(t.codePage(), dbf::CodePage::Windows1252);
+        ASSERT_EQ(t.fields().size(), def.fields.size());
+        for (size_t i = 0; i < def.fields.size(); ++i) {
+            EXPECT_TRUE(dbf::sameName(t.fields()[i].name, def.fields[i].name)) << def.fields[i].name;
+            EXPECT_TRUE(t.fields()[i].sameDefinition(def.fields[i])) << def.fields[i].name;
+        }
+        size_t expected = 0;
+        if (auto csv = embeddedFile("data/" + def.name + ".csv")) expected = parseCsv(*csv).size() - 1;
+        EXPECT_EQ(t.liveCount(), expected);
+        std::string idx = data() + "/" + def.name + ".idx";
+        EXPECT_EQ(fs::exists(idx), !def.indexKey.empty());
+        if (!def.indexKey.empty()) {
+            // The saved index matches its table: opening it rewrites nothing.
+            auto written = fs::last_write_time(idx);
+            dbf::Index index = dbf::Index::openOrBuild(t, idx, def.indexKey);
+            EXPECT_EQ(index.size(), expected);
+            EXPECT_EQ(fs::last_write_time(idx), written);
+        }
+    }
+}
+
+TEST_F(DemoRoot, StartsUnconfiguredAndWithoutRecords) {
+    for (const char* table : {"config", "egresos", "emergencias", "egresos_imp", "emergencias_imp",
+                              "emergencia_imp", "medicos_imp", "transm", "qor"})
+        EXPECT_TRUE(rows(table).empty()) << table;
+}
+
+TEST_F(DemoRoot, AdminLogsInWithTheUpperCasePassword) {
+    auto users = rows("usuarios");
+    ASSERT_EQ(users.size(), 1u);
+    EXPECT_EQ(txt(users[0], "usr_logi"), "ADMIN");
+    std::string stored = txt(users[0], "usr_pass");
+    EXPECT_TRUE(stored.starts_with("$argon2id$"));
+    // The login box turns letters to upper case as they are typed.
+    EXPECT_TRUE(verifyPassword(stored, "VAKO2016"));
+    EXPECT_FALSE(verifyPassword(stored, "VAKO2017"));
+    // The salt is drawn at build time: two builds never ship the same text.
+    EXPECT_NE(stored, hashPassword("VAKO2016"));
+}
+
+TEST_F(DemoRoot, EstablishmentsSitInTheirHierarchyAndGeography) {
+    std::map<std::string, std::string> disa, red, mic, dist, prov, dpto;
+    for (auto& r : rows("disa")) disa[txt(r, "cod_disa")] = txt(r, "desc_disa");
+    for (auto& r : rows("red")) red[txt(r, "cod_disa") + txt(r, "cod_red")] = txt(r, "desc_red");
+    for (auto& r : rows("microred"))
+        mic[txt(r, "cod_disa") + txt(r, "cod_red") + txt(r, "cod_mic")] = txt(r, "desc_mic");
+    for (auto& r : rows("dpto")) dpto[txt(r, "cod_dpto")] = txt(r, "desc_dpto");
+    for (auto& r : rows("prov")) prov[txt(r, "cod_dpto") + txt(r, "cod_prov")] = txt(r, "desc_prov");
+    for (auto& r : rows("dist")) dist[txt(r, "ubigeo")] = txt(r, "desc_dist");
+
+    std::set<std::string> disaSeen, redSeen, micSeen, codes;
+    std::set<std::string> categories;
+    bool noNetwork = false, noMicro = false;
+    const std::set<std::string> eight = {"I-3", "I-4", "II-1", "II-2", "II-E", "III-1", "III-2", "III-E"};
+    for (auto& e : rows("kabmesta")) {
+        std::string code = txt(e, "estcests");
+        SCOPED_TRACE(code);
+        EXPECT_EQ(code.size(), 10u);
+        EXPECT_TRUE(codes.insert(code).second);
+        std::string d = txt(e, "estcdisa"), n = txt(e, "estcred"), m = txt(e, "estcmicred");
+        // The names the index rebuild gives the hierarchy: "DIRESA " before all but 21 and 23.
+        std::string disaName = (d == "21" || d == "23" ? "" : "DIRESA ") + txt(e, "estdisa");
+        EXPECT_EQ(disa[d], disaName);
+        EXPECT_EQ(red[d + n], txt(e, "estred"));
+        EXPECT_EQ(mic[d + n + m], txt(e, "estmred"));
+        disaSeen.insert(d); redSeen.insert(d + n); micSeen.insert(d + n + m);
+        std::string p = txt(e, "estcdpto"), v = txt(e, "estcprov"), s = txt(e, "estcdist");
+        EXPECT_EQ(dpto[p], txt(e, "estdpto"));
+        EXPECT_EQ(prov[p + v], txt(e, "estprov"));
+        EXPECT_EQ(dist[p + v + s], txt(e, "estdist"));
+        EXPECT_TRUE(std::set<std::string>({"01", "02", "03", "04"}).count(txt(e, "estctests")));
+        categories.insert(txt(e, "estccat"));
+        noNetwork = noNetwork || n == "00";
+        noMicro = noMicro || (n != "00" && m == "00");
+    }
+    // Nothing in the hierarchy tables that the rebuild from the master would drop.
+    EXPECT_EQ(disaSeen.size(), disa.size());
+    EXPECT_EQ(redSeen.size(), red.size());
+    EXPECT_EQ(micSeen.size(), mic.size());
+    EXPECT_EQ(disa.size(), 2u);
+    EXPECT_TRUE(noNetwork && noMicro);
+    for (const std::string& c : eight) EXPECT_TRUE(categories.count(c)) << c;
+    EXPECT_TRUE(std::any_of(categories.begin(), categories.end(), [&](auto& c) { return !eight.count(c); }));
+
+    for (auto& r : rows("prov")) EXPECT_EQ(dpto[txt(r, "cod_dpto")], txt(r, "desc_dpto"));
+    for (auto& r : rows("dist")) {
+        EXPECT_EQ(txt(r, "ubigeo"), txt(r, "cod_dpto") + txt(r, "cod_prov") + txt(r, "cod_dist"));
+        EXPECT_EQ(prov[txt(r, "cod_dpto") + txt(r, "cod_prov")], txt(r, "desc_prov"));
+        EXPECT_EQ(dpto[txt(r, "cod_dpto")], txt(r, "desc_dpto"));
+    }
+    for (auto& r : rows("establec")) EXPECT_TRUE(codes.count("0" + txt(r, "cod_estab"))) << txt(r, "cod_estab");
+}
+
+TEST_F(DemoRoot, Cie10GroupsIntoCategoriesGroupsAndChapters) {
+    std::map<std::string, std::string> catGroup, catChapter, groupChapter;
+    std::set<std::string> chapters;
+    for (auto& r : rows("capitulo")) chapters.insert(txt(r, "cod_cap"));
+    for (auto& r : rows("grupo")) groupChapter[txt(r, "cod_gru")] = txt(r, "cod_cap");
+    for (auto& r : rows("categori")) {
+        catGroup[txt(r, "cod_cat")] = txt(r, "cod_gru");
+        catChapter[txt(r, "cod_cat")] = txt(r, "cod_cap");
+    }
+    EXPECT_EQ(chapters.size(), 22u);
+    for (auto& [group, chapter] : groupChapter) EXPECT_TRUE(chapters.count(chapter)) << group;
+    for (auto& [cat, group] : catGroup) {
+        ASSERT_TRUE(groupChapter.count(group)) << cat;
+        EXPECT_EQ(catChapter[cat], groupChapter[group]) << cat;
+        // A group is a range of categories: "A00-A09".
+        EXPECT_TRUE(cat >= group.substr(0, 3) && cat <= group.substr(4, 3)) << cat << " " << group;
+    }
+    // Codes the clean-up rewrites must not be live catalogue codes, or a stored record would change.
+    const std::set<std::string> rewritten = {"J1891", "F1011", "S8220", "M8447", "S9230", "M0609", "M7105",
+                                             "A09X", "A09", "N7681", "I48X", "K359", "K85X", "L89X",
+                                             "N180", "O60X", "P77", "R17", "R18", "R32", "R33", "R51"};
+    std::map<char, int> kinds;
+    for (auto& r : rows("cie10")) {
+        std::string code = txt(r, "codigo"), tcie = txt(r, "tcie"), sexo = txt(r, "sexo");
+        SCOPED_TRACE(code);
+        ASSERT_GE(code.size(), 4u);
+        ++kinds[tcie[0]];
+        bool cpt = std::isdigit(static_cast<unsigned char>(code[0]));
+        if (cpt) { EXPECT_EQ(tcie, "3"); }
+        else {
+            EXPECT_TRUE(catGroup.count(code.substr(0, 3)));
+            EXPECT_EQ(tcie, std::string("VWXY").find(code[0]) != std::string::npos ? "2" : code[0] == 'Z' ? "3" : "1");
+        }
+        if (rewritten.count(code)) { EXPECT_NE(txt(r, "estado"), "A"); }
+        // Age limits come as pairs of number and age type.
+        EXPECT_EQ(txt(r, "Te_min").empty(), txt(r, "Te_max").empty());
+        EXPECT_EQ(txt(r, "Te_min").empty(), txt(r, "E_min").empty());
+        std::string cat = code.substr(0, 3);
+        if (code[0] == 'O') { EXPECT_EQ(sexo, "2"); }
+        if (cat >= "N40" && cat <= "N51") { EXPECT_EQ(sexo, "1"); }
+        if (code[0] == 'P') { EXPECT_EQ(txt(r, "Te_max"), "3"); }
+        if (sexo == "1" || sexo == "2") continue;
+        EXPECT_TRUE(sexo.empty());
+    }
+    EXPECT_GT(kinds['1'], 200);
+    EXPECT_GT(kinds['2'], 30);
+    EXPECT_GT(kinds['3'], 40);
+}
+
+TEST_F(DemoRoot, SmallCataloguesReferToEachOther) {
+    std::set<std::string> colleges, groups, ups;
+    for (auto& r : rows("colegios")) colleges.insert(txt(r, "cod_col"));
+    for (auto& r : rows("etnias_grp")) groups.insert(txt(r, "codgen"));
+    std::map<std::string, std::string> professionCollege;
+    for (auto& r : rows("profesio")) {
+        EXPECT_TRUE(colleges.count(txt(r, "cod_col"))) << txt(r, "cod_prof");
+        professionCollege[txt(r, "cod_prof")] = txt(r, "cod_col");
+    }
+    for (auto& r : rows("etnias")) EXPECT_TRUE(groups.count(txt(r, "codgen"))) << txt(r, "codetni");
+    std::set<std::string> establishments;
+    for (auto& r : rows("kabmesta")) establishments.insert(txt(r, "estcests"));
+    for (auto& r : rows("medicos")) {
+        std::string code = txt(r, "codpsal");
+        SCOPED_TRACE(code);
+        ASSERT_EQ(code.size(), 11u);
+        EXPECT_EQ(code[0], '1');
+        EXPECT_EQ(code.substr(9), professionCollege[txt(r, "cod_prof")]);
+        EXPECT_TRUE(establishments.count(txt(r, "cod_2000")));
+    }
+    for (auto& r : rows("ups")) {
+        std::string code = txt(r, "codups");
+        EXPECT_EQ(code.size(), 6u);
+        EXPECT_TRUE(code.starts_with("23") || code.starts_with("24") || code.starts_with("25")) << code;
+        EXPECT_EQ(txt(r, "Te_min").empty(), txt(r, "Te_max").empty()) << code;
+        if (num(r, "estado") == 1) ups.insert(code);
+    }
+    EXPECT_TRUE(ups.count("250401") && ups.count("250501"));
+    EXPECT_FALSE(ups.count("250400") || ups.count("250500"));
+    std::map<std::string, int> onco;
+    for (auto& r : rows("oncologico")) {
+        ++onco[txt(r, "grupo")];
+        EXPECT_LE(txt(r, "codigo").size(), 3u);
+    }
+    for (const char* g : {"E", "T", "N", "M", "TO"}) EXPECT_GT(onco[g], 0) << g;
+}
+
+TEST_F(DemoRoot, EveryAgeGroupSetIsComplete) {
+    auto next = [](int limit) { return limit == 29 ? 51 : limit == 61 ? 101 : limit + 1; };
+    std::map<std::string, std::vector<std::pair<int, int>>> sets;
+    for (auto& r : rows("etareo")) sets[txt(r, "reporte")].push_back({num(r, "eta_ed_ini"), num(r, "eta_ed_fin")});
+    ASSERT_EQ(sets.size(), 9u);
+    for (auto& [set, bands] : sets) {
+        int expected = 1;
+        for (auto [from, to] : bands) {
+            EXPECT_EQ(from, expected) << set;
+            EXPECT_LE(from, to) << set;
+            expected = next(to);
+        }
+        EXPECT_EQ(bands.back().second, 199) << set;
+    }
+    EXPECT_EQ(sets["901"].size(), 5u);
+    EXPECT_EQ(sets["902"].size(), 17u);
+}
+
+TEST(DemoRootBuild, RefusesAForeignFolderAndReplacesItsOwn) {
+    test::ScratchDir dir("refuse");
+    fs::create_directories(dir.path());
+    { std::ofstream(dir.path() / "nota.txt") << "datos del usuario"; }
+    EXPECT_THROW(buildDemoRoot(dir.str()), std::runtime_error);
+    EXPECT_TRUE(fs::exists(dir.path() / "nota.txt"));
+    EXPECT_FALSE(fs::exists(dir.path() / "Data"));
+
+    fs::remove(dir.path() / "nota.txt");
+    buildDemoRoot(dir.str());
+    { std::ofstream(dir.path() / "Data" / "extra.dbf") << "x"; }
+    buildDemoRoot(dir.str());
+    EXPECT_FALSE(fs::exists(dir.path() / "Data" / "extra.dbf"));
+    EXPECT_TRUE(fs::exists(dir.path() / "Data" / "cie10.dbf"));
+
+    test::ScratchDir file("file");
+    { std::ofstream(file.path()) << "no soy carpeta"; }
+    EXPECT_THROW(buildDemoRoot(file.str()), std::runtime_error);
+}
+
+}  // namespace
+}  // namespace demo
