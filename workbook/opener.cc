@@ -1,0 +1,87 @@
+#include "workbook/opener.h"
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace workbook {
+namespace {
+
+// Full path of `program` along PATH, looked up before forking so that the
+// child only calls async-signal-safe functions.
+std::string findProgram(const std::string& program) {
+  if (program.find('/') != std::string::npos) return access(program.c_str(), X_OK) == 0 ? program : std::string();
+  const char* path = std::getenv("PATH");
+  std::string dirs = path ? path : "/usr/local/bin:/usr/bin:/bin";
+  std::size_t start = 0;
+  while (start <= dirs.size()) {
+    std::size_t end = dirs.find(':', start);
+    if (end == std::string::npos) end = dirs.size();
+    std::string dir = dirs.substr(start, end - start);
+    std::string full = (dir.empty() ? std::string(".") : dir) + "/" + program;
+    if (access(full.c_str(), X_OK) == 0) return full;
+    start = end + 1;
+  }
+  return {};
+}
+
+}  // namespace
+
+bool DesktopOpener::open(const std::string& path) {
+  std::string exe = findProgram(program_);
+  if (exe.empty() || path.empty()) return false;
+  // An absolute path cannot be taken for an option of the opener.
+  std::error_code ec;
+  std::string target = std::filesystem::absolute(path, ec).string();
+  if (ec) return false;
+  std::vector<char*> argv = {exe.data(), target.data(), nullptr};
+
+  int pipefd[2];
+  if (pipe2(pipefd, O_CLOEXEC) != 0) return false;
+  pid_t child = fork();
+  if (child < 0) {
+    close(pipefd[0]);
+    close(pipefd[1]);
+    return false;
+  }
+  if (child == 0) {
+    // The grandchild runs the opener, so nothing waits on it and it leaves
+    // no zombie; an exec failure is reported back through the pipe.
+    close(pipefd[0]);
+    pid_t grand = fork();
+    if (grand == 0) {
+      setsid();
+      int devnull = ::open("/dev/null", O_RDWR);
+      if (devnull >= 0) {
+        dup2(devnull, 0);
+        dup2(devnull, 1);
+        dup2(devnull, 2);
+      }
+      execv(exe.c_str(), argv.data());
+      int err = errno;
+      ssize_t ignored = write(pipefd[1], &err, sizeof err);
+      (void)ignored;
+      _exit(127);
+    }
+    _exit(grand < 0 ? 1 : 0);
+  }
+  close(pipefd[1]);
+  int status = 0;
+  while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+  int err = 0;
+  ssize_t n;
+  do {
+    n = read(pipefd[0], &err, sizeof err);
+  } while (n < 0 && errno == EINTR);
+  close(pipefd[0]);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0 && n == 0;
+}
+
+}  // namespace workbook

@@ -1,0 +1,94 @@
+#include "workbook/report.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <ctime>
+
+#include "workbook/atomic_file.h"
+#include "workbook/error.h"
+#include "workbook/xml_text.h"
+
+namespace workbook {
+
+std::optional<std::filesystem::path> findNoCase(const std::filesystem::path& base,
+                                                const std::filesystem::path& relative) {
+  std::filesystem::path at = base;
+  std::error_code ec;
+  for (const std::filesystem::path& part : relative) {
+    if (part.empty() || part == "/") continue;
+    std::filesystem::path exact = at / part;
+    if (std::filesystem::exists(exact, ec)) {
+      at = exact;
+      continue;
+    }
+    std::string want = xml::foldCase(part.string());
+    std::optional<std::filesystem::path> found;
+    for (std::filesystem::directory_iterator it(at, ec), end; !ec && it != end; it.increment(ec)) {
+      if (xml::foldCase(it->path().filename().string()) == want) {
+        found = it->path();
+        break;
+      }
+    }
+    if (!found) return std::nullopt;
+    at = *found;
+  }
+  return at;
+}
+
+std::optional<std::filesystem::path> findTemplate(const std::filesystem::path& folder, std::string_view name) {
+  for (const char* ext : {".xltx", ".xlt"}) {
+    if (auto p = findNoCase(folder, std::string(name) + ext); p && std::filesystem::is_regular_file(*p)) return p;
+  }
+  return std::nullopt;
+}
+
+SavedReport saveReport(Workbook& book, const std::filesystem::path& root, std::string_view templateName,
+                       Opener& opener, std::chrono::system_clock::time_point when) {
+  std::string name(templateName);
+  std::string folded = xml::foldCase(name);
+  for (const char* ext : {".xltx", ".xlt", ".xlsx"}) {
+    std::size_t n = std::char_traits<char>::length(ext);
+    if (folded.size() > n && folded.compare(folded.size() - n, n, ext) == 0) {
+      name.resize(name.size() - n);
+      break;
+    }
+  }
+  if (name.empty() || name.find('/') != std::string::npos || name == "." || name == "..") {
+    throw Error("El nombre de plantilla \"" + std::string(templateName) + "\" no es válido para un reporte");
+  }
+  std::filesystem::path folder = findNoCase(root, "Reportes").value_or(root / "Reportes");
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  if (ec) throw Error("No se pudo crear la carpeta " + folder.string() + ": " + systemReason(ec.value()));
+
+  std::time_t t = std::chrono::system_clock::to_time_t(when);
+  std::tm local{};
+  localtime_r(&t, &local);
+  char stamp[32];
+  std::strftime(stamp, sizeof stamp, "%Y%m%d_%H%M%S", &local);
+  // The name is taken with O_EXCL so that two runs in the same second
+  // cannot pick the same one; save() then renames the workbook over it.
+  std::filesystem::path path;
+  for (int n = 1;; ++n) {
+    path = folder / (name + "_" + stamp + (n > 1 ? "_" + std::to_string(n) : "") + ".xlsx");
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0) {
+      ::close(fd);
+      break;
+    }
+    if (errno != EEXIST) throw Error("No se pudo guardar el archivo " + path.string() + ": " + systemReason(errno));
+  }
+  try {
+    book.save(path);
+  } catch (...) {
+    std::filesystem::remove(path, ec);
+    throw;
+  }
+  SavedReport saved{path, false};
+  saved.opened = opener.open(path.string());
+  return saved;
+}
+
+}  // namespace workbook

@@ -1,0 +1,472 @@
+#include "workbook/xls_writer.h"
+
+#include <cmath>
+#include <cstring>
+#include <unordered_map>
+
+#include "workbook/atomic_file.h"
+#include "workbook/cfb.h"
+#include "workbook/error.h"
+#include "workbook/xml_text.h"
+
+namespace workbook {
+namespace {
+
+constexpr std::size_t kMaxRecord = 8224;
+constexpr std::uint16_t kXfGeneral = 15, kXfDate = 16, kXfDateTime = 17;
+constexpr std::uint16_t kFmtDate = 164, kFmtDateTime = 165;
+
+void put16(std::string& b, std::uint16_t v) {
+  b += static_cast<char>(v & 0xFF);
+  b += static_cast<char>(v >> 8);
+}
+
+void put32(std::string& b, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) b += static_cast<char>((v >> (8 * i)) & 0xFF);
+}
+
+void record(std::string& out, std::uint16_t type, const std::string& data) {
+  put16(out, type);
+  put16(out, static_cast<std::uint16_t>(data.size()));
+  out += data;
+}
+
+// UTF-16 code units of valid UTF-8 text.
+std::u16string utf16(std::string_view t) {
+  std::u16string out;
+  for (std::size_t i = 0; i < t.size();) {
+    auto c = static_cast<unsigned char>(t[i]);
+    char32_t cp;
+    std::size_t n;
+    if (c < 0x80) { cp = c; n = 1; }
+    else if (c < 0xE0) { cp = c & 0x1F; n = 2; }
+    else if (c < 0xF0) { cp = c & 0x0F; n = 3; }
+    else { cp = c & 0x07; n = 4; }
+    for (std::size_t k = 1; k < n && i + k < t.size(); ++k) cp = (cp << 6) | (static_cast<unsigned char>(t[i + k]) & 0x3F);
+    i += n;
+    if (cp >= 0x10000) {
+      cp -= 0x10000;
+      out += static_cast<char16_t>(0xD800 + (cp >> 10));
+      out += static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
+    } else {
+      out += static_cast<char16_t>(cp);
+    }
+  }
+  return out;
+}
+
+bool compressible(const std::u16string& s) {
+  for (char16_t c : s) {
+    if (c > 0xFF) return false;
+  }
+  return true;
+}
+
+void chars(std::string& b, const std::u16string& s, std::size_t from, std::size_t n, bool wide) {
+  for (std::size_t i = from; i < from + n; ++i) {
+    if (wide) put16(b, s[i]);
+    else b += static_cast<char>(s[i]);
+  }
+}
+
+// Unicode string with a 16-bit length (XLUnicodeString).
+std::string longString(const std::u16string& s) {
+  std::string b;
+  bool wide = !compressible(s);
+  put16(b, static_cast<std::uint16_t>(s.size()));
+  b += static_cast<char>(wide ? 1 : 0);
+  chars(b, s, 0, s.size(), wide);
+  return b;
+}
+
+// Unicode string with an 8-bit length (ShortXLUnicodeString).
+std::string shortString(const std::u16string& s) {
+  std::string b;
+  bool wide = !compressible(s);
+  b += static_cast<char>(s.size());
+  b += static_cast<char>(wide ? 1 : 0);
+  chars(b, s, 0, s.size(), wide);
+  return b;
+}
+
+std::string xf(std::uint16_t font, std::uint16_t format, bool style, std::uint8_t used) {
+  std::string b;
+  put16(b, font);
+  put16(b, format);
+  put16(b, style ? 0xFFF5 : 0x0001);
+  b += '\x20';  // bottom-aligned
+  b += '\0';
+  b += '\0';
+  b += static_cast<char>(used);
+  put32(b, 0);
+  put32(b, 0);
+  put16(b, 0x20C0);  // automatic pattern colours
+  return b;
+}
+
+std::string sheetName(const std::filesystem::path& file, std::size_t number) {
+  std::string base = xml::validUtf8(file.stem().string());
+  for (char& c : base) {
+    if (std::strchr(":\\/?*[]", c) || static_cast<unsigned char>(c) < 0x20) c = '_';
+  }
+  while (!base.empty() && base.front() == '\'') base.erase(base.begin());
+  if (base.empty()) base = "Hoja";
+  std::string suffix = number > 1 ? " (" + std::to_string(number) + ")" : "";
+  while (xml::utf16Length(base) + suffix.size() > 31) {
+    std::size_t i = base.size() - 1;
+    while (i > 0 && (static_cast<unsigned char>(base[i]) & 0xC0) == 0x80) --i;
+    base.erase(i);
+  }
+  while (!base.empty() && base.back() == '\'') base.pop_back();
+  return base + suffix;
+}
+
+struct SheetSpan {
+  std::uint64_t offset = 0, length = 0;
+  std::uint32_t rows = 0;
+  std::uint16_t columns = 0;
+};
+
+}  // namespace
+
+struct XlsWriter::Impl {
+  std::filesystem::path file;
+  std::vector<std::string> names;
+  std::FILE* cells = nullptr;  // cell records of every sheet, one after the other
+  std::vector<SheetSpan> sheets;
+  std::string blockRows, blockCells;
+  std::uint32_t blockCount = 0;
+  std::uint32_t row = 0;  // next row of the current sheet
+  std::uint64_t written = 0;
+  std::vector<std::string> strings;  // encoded shared strings
+  std::unordered_map<std::string, std::uint32_t> stringIndex;
+  std::uint32_t stringRefs = 0;
+  bool finished = false;
+
+  std::string shown() const { return file.string(); }
+
+  void flushBlock() {
+    if (blockCount == 0) return;
+    for (const std::string* b : {&blockRows, &blockCells}) {
+      if (std::fwrite(b->data(), 1, b->size(), cells) != b->size()) {
+        throw Error("No se pudo escribir el archivo temporal de " + shown() + " (¿disco lleno?)");
+      }
+      written += b->size();
+    }
+    blockRows.clear();
+    blockCells.clear();
+    blockCount = 0;
+  }
+
+  std::uint32_t sst(const std::string& text) {
+    auto it = stringIndex.find(text);
+    ++stringRefs;
+    if (it != stringIndex.end()) return it->second;
+    auto index = static_cast<std::uint32_t>(strings.size());
+    strings.push_back(longString(utf16(text)));
+    stringIndex.emplace(text, index);
+    return index;
+  }
+
+  void startSheet() {
+    flushBlock();
+    sheets.push_back(SheetSpan{written, 0, 0, static_cast<std::uint16_t>(names.size())});
+    row = 0;
+    std::vector<Value> header(names.begin(), names.end());
+    writeRow(header);
+  }
+
+  void endSheet() {
+    flushBlock();
+    sheets.back().length = written - sheets.back().offset;
+    sheets.back().rows = row;
+  }
+
+  void writeRow(std::span<const Value> values) {
+    std::uint16_t first = 0xFFFF, last = 0;
+    std::string& c = blockCells;
+    for (std::size_t col = 0; col < values.size(); ++col) {
+      const Value& v = values[col];
+      if (std::holds_alternative<std::monostate>(v)) continue;
+      auto cc = static_cast<std::uint16_t>(col);
+      first = std::min(first, cc);
+      last = std::max(last, cc);
+      std::string d;
+      put16(d, static_cast<std::uint16_t>(row));
+      put16(d, cc);
+      if (const auto* s = std::get_if<std::string>(&v)) {
+        std::string text = xml::validUtf8(*s);
+        if (xml::utf16Length(text) > 32767) {
+          throw Error("Un texto de la columna " + names[col] + " tiene más de 32.767 caracteres, el máximo de Excel");
+        }
+        put16(d, kXfGeneral);
+        put32(d, sst(text));
+        record(c, 0x00FD, d);  // LABELSST
+        continue;
+      }
+      double number;
+      std::uint16_t format = kXfGeneral;
+      if (const auto* b = std::get_if<bool>(&v)) {
+        put16(d, kXfGeneral);
+        d += static_cast<char>(*b ? 1 : 0);
+        d += '\0';
+        record(c, 0x0205, d);  // BOOLERR
+        continue;
+      } else if (const auto* n = std::get_if<double>(&v)) {
+        if (!std::isfinite(*n)) throw Error("Un valor de la columna " + names[col] + " no es un número válido");
+        number = *n;
+      } else if (const auto* dt = std::get_if<Date>(&v)) {
+        number = serial(*dt);
+        format = kXfDate;
+      } else {
+        number = serial(std::get<DateTime>(v));
+        format = kXfDateTime;
+      }
+      put16(d, format);
+      unsigned char raw[8];
+      std::memcpy(raw, &number, 8);
+      d.append(reinterpret_cast<const char*>(raw), 8);
+      record(c, 0x0203, d);  // NUMBER
+    }
+    if (first != 0xFFFF) {
+      std::string r;
+      put16(r, static_cast<std::uint16_t>(row));
+      put16(r, first);
+      put16(r, static_cast<std::uint16_t>(last + 1));
+      put16(r, 0x00FF);  // default height
+      put16(r, 0);
+      put16(r, 0);
+      put32(r, 0x000F0100);  // default cell format
+      record(blockRows, 0x0208, r);  // ROW
+    }
+    ++row;
+    if (++blockCount == 32) flushBlock();
+  }
+
+  std::string sheetHeader(const SheetSpan& s) const {
+    std::string b, d;
+    put16(d, 0x0600);
+    put16(d, 0x0010);
+    put16(d, 0x0DBB);
+    put16(d, 0x07CC);
+    put32(d, 0);
+    put32(d, 0x06);
+    record(b, 0x0809, d);  // BOF
+    d.clear();
+    put32(d, 0);
+    put32(d, s.rows);
+    put16(d, 0);
+    put16(d, s.columns);
+    put16(d, 0);
+    record(b, 0x0200, d);  // DIMENSIONS
+    return b;
+  }
+
+  static std::string sheetFooter(bool first) {
+    std::string b, d;
+    put16(d, first ? 0x06B6 : 0x00B6);
+    put16(d, 0);
+    put16(d, 0);
+    put16(d, 0x0040);
+    put16(d, 0);
+    put16(d, 0);
+    put16(d, 0);
+    put16(d, 0);
+    put16(d, 0);
+    record(b, 0x023E, d);  // WINDOW2
+    record(b, 0x000A, {});  // EOF
+    return b;
+  }
+
+  void finish();
+};
+
+void XlsWriter::Impl::finish() {
+  endSheet();
+  // Globals before the shared strings.
+  std::string g, d;
+  put16(d, 0x0600);
+  put16(d, 0x0005);
+  put16(d, 0x0DBB);
+  put16(d, 0x07CC);
+  put32(d, 0);
+  put32(d, 0x06);
+  record(g, 0x0809, d);  // BOF
+  d.clear();
+  put16(d, 1200);
+  record(g, 0x0042, d);  // CODEPAGE: UTF-16
+  d.clear();
+  for (std::uint16_t v : {0, 0, 0x37E0, 0x2000, 0x0038, 0, 0, 1, 0x0258}) put16(d, v);
+  record(g, 0x003D, d);  // WINDOW1
+  for (int i = 0; i < 4; ++i) {
+    d.clear();
+    put16(d, 200);     // 10 points
+    put16(d, 0);
+    put16(d, 0x7FFF);  // automatic colour
+    put16(d, 400);
+    put16(d, 0);
+    d += '\0';
+    d += '\0';
+    d += '\0';
+    d += '\0';
+    d += shortString(u"Arial");
+    record(g, 0x0031, d);  // FONT
+  }
+  for (auto [id, code] : {std::pair{kFmtDate, u"dd/mm/yyyy"}, std::pair{kFmtDateTime, u"dd/mm/yyyy hh:mm:ss"}}) {
+    d.clear();
+    put16(d, id);
+    d += longString(code);
+    record(g, 0x041E, d);  // FORMAT
+  }
+  record(g, 0x00E0, xf(0, 0, true, 0x00));
+  for (int i = 1; i < 15; ++i) record(g, 0x00E0, xf(0, 0, true, 0xF4));
+  record(g, 0x00E0, xf(0, 0, false, 0x00));
+  record(g, 0x00E0, xf(0, kFmtDate, false, 0x04));
+  record(g, 0x00E0, xf(0, kFmtDateTime, false, 0x04));
+  d.clear();
+  put16(d, 0x8000);
+  d += '\0';
+  d += '\xFF';
+  record(g, 0x0293, d);  // STYLE: Normal
+  std::vector<std::size_t> boundsheetAt;
+  for (std::size_t i = 0; i < sheets.size(); ++i) {
+    d.clear();
+    put32(d, 0);  // patched below
+    d += '\0';
+    d += '\0';
+    d += shortString(utf16(sheetName(file, i + 1)));
+    boundsheetAt.push_back(g.size() + 4);
+    record(g, 0x0085, d);  // BOUNDSHEET
+  }
+
+  // Shared strings, split into CONTINUE records, with their EXTSST index.
+  const std::size_t sstStart = g.size();
+  std::vector<std::string> recs(1);
+  put32(recs[0], stringRefs);
+  put32(recs[0], static_cast<std::uint32_t>(strings.size()));
+  std::size_t bucket = std::max<std::size_t>(8, (strings.size() + 127) / 128);
+  std::string ext;
+  put16(ext, static_cast<std::uint16_t>(bucket));
+  std::size_t recStart = sstStart;  // stream offset of the current record
+  for (std::size_t i = 0; i < strings.size(); ++i) {
+    const std::string& s = strings[i];
+    bool wide = s[2] != 0;
+    std::size_t width = wide ? 2 : 1;
+    if (recs.back().size() + 3 + width > kMaxRecord) {
+      recStart += 4 + recs.back().size();
+      recs.emplace_back();
+    }
+    if (i % bucket == 0) {
+      put32(ext, static_cast<std::uint32_t>(recStart + 4 + recs.back().size()));
+      put16(ext, static_cast<std::uint16_t>(4 + recs.back().size()));
+      put16(ext, 0);
+    }
+    recs.back() += s.substr(0, 3);
+    std::size_t pos = 3;
+    while (pos < s.size()) {
+      std::size_t room = (kMaxRecord - recs.back().size()) / width * width;
+      if (room == 0) {
+        recStart += 4 + recs.back().size();
+        recs.emplace_back(1, static_cast<char>(wide ? 1 : 0));  // a continued string restates its width
+        continue;
+      }
+      std::size_t n = std::min(room, s.size() - pos);
+      recs.back() += s.substr(pos, n);
+      pos += n;
+    }
+  }
+  for (std::size_t i = 0; i < recs.size(); ++i) record(g, i == 0 ? 0x00FC : 0x003C, recs[i]);
+  record(g, 0x00FF, ext);  // EXTSST
+  record(g, 0x000A, {});   // EOF
+
+  // Sheet offsets in the stream.
+  std::uint64_t at = g.size();
+  std::vector<std::string> heads, feet;
+  for (std::size_t i = 0; i < sheets.size(); ++i) {
+    heads.push_back(sheetHeader(sheets[i]));
+    feet.push_back(sheetFooter(i == 0));
+    if (at > 0xFFFFFFF0ull) throw Error("El archivo " + shown() + " sería demasiado grande para el formato .xls");
+    auto off = static_cast<std::uint32_t>(at);
+    for (int k = 0; k < 4; ++k) g[boundsheetAt[i] + static_cast<std::size_t>(k)] = static_cast<char>((off >> (8 * k)) & 0xFF);
+    at += heads[i].size() + sheets[i].length + feet[i].size();
+  }
+  std::uint64_t size = std::max<std::uint64_t>(at, 4096);
+  if (size > 0xFFFFFFF0ull) throw Error("El archivo " + shown() + " sería demasiado grande para el formato .xls");
+
+  std::fflush(cells);
+  AtomicFile target(file);
+  std::FILE* out = std::fopen(target.tempPath().c_str(), "wb");
+  if (!out) throw Error("No se pudo guardar el archivo " + shown() + ": " + systemReason(errno));
+  auto stream = [&](std::FILE* f) {
+    if (std::fwrite(g.data(), 1, g.size(), f) != g.size()) return false;
+    std::vector<char> buf(1 << 16);
+    for (std::size_t i = 0; i < sheets.size(); ++i) {
+      if (std::fwrite(heads[i].data(), 1, heads[i].size(), f) != heads[i].size()) return false;
+      if (std::fseek(cells, static_cast<long>(sheets[i].offset), SEEK_SET) != 0) return false;
+      for (std::uint64_t left = sheets[i].length; left > 0;) {
+        std::size_t n = std::fread(buf.data(), 1, std::min<std::uint64_t>(left, buf.size()), cells);
+        if (n == 0 || std::fwrite(buf.data(), 1, n, f) != n) return false;
+        left -= n;
+      }
+      if (std::fwrite(feet[i].data(), 1, feet[i].size(), f) != feet[i].size()) return false;
+    }
+    // Readers stop at the last EOF; the zeros only keep the stream out of
+    // the compound file's mini stream.
+    std::string pad(size - at, '\0');
+    return std::fwrite(pad.data(), 1, pad.size(), f) == pad.size();
+  };
+  bool ok = writeCompoundFile(out, u"Workbook", size, stream);
+  int err = ok ? 0 : errno;
+  if (std::fclose(out) != 0 && ok) {
+    ok = false;
+    err = errno;
+  }
+  if (!ok) throw Error("No se pudo guardar el archivo " + shown() + ": " + systemReason(err ? err : EIO));
+  target.commit();
+  finished = true;
+}
+
+XlsWriter::XlsWriter(const std::filesystem::path& file, std::vector<std::string> columnNames)
+    : impl_(std::make_unique<Impl>()) {
+  if (columnNames.empty()) throw Error("El archivo " + file.string() + " necesita al menos una columna");
+  if (columnNames.size() > kMaxColumns) {
+    throw Error("El archivo " + file.string() + " tendría " + std::to_string(columnNames.size()) +
+                " columnas; el formato .xls admite hasta 256");
+  }
+  impl_->file = file;
+  impl_->names = std::move(columnNames);
+  impl_->cells = std::tmpfile();
+  if (!impl_->cells) throw Error("No se pudo crear un archivo temporal para " + file.string());
+  impl_->startSheet();
+}
+
+XlsWriter::~XlsWriter() {
+  if (impl_->cells) std::fclose(impl_->cells);
+}
+
+void XlsWriter::addRow(std::span<const Value> row) {
+  if (impl_->finished) throw Error("El archivo " + impl_->shown() + " ya se terminó de escribir");
+  if (row.size() > impl_->names.size()) {
+    throw Error("Una fila de " + impl_->shown() + " tiene " + std::to_string(row.size()) + " valores para " +
+                std::to_string(impl_->names.size()) + " columnas");
+  }
+  if (impl_->row == kRowsPerSheet) {
+    impl_->endSheet();
+    impl_->startSheet();
+  }
+  impl_->writeRow(row);
+}
+
+void XlsWriter::finish() {
+  if (impl_->finished) return;
+  impl_->finish();
+}
+
+void writeXls(const std::filesystem::path& file, const std::vector<std::string>& columnNames,
+              const std::vector<std::vector<Value>>& rows) {
+  XlsWriter w(file, columnNames);
+  for (const auto& r : rows) w.addRow(r);
+  w.finish();
+}
+
+}  // namespace workbook
