@@ -116,6 +116,13 @@ std::string TableSet::currentPath() const {
     return it == slots_.end() ? std::string() : it->second.table.path();
 }
 
+TableSet::Slot& TableSet::adopt(int slot, const std::string& alias, const std::string& name, dbf::Table table) {
+    close(slot);
+    current_ = slot;
+    auto [it, _] = slots_.emplace(slot, Slot{lower(alias), lower(name), std::move(table), std::nullopt, {}});
+    return it->second;
+}
+
 void TableSet::close(int slot) { slots_.erase(slot); }
 
 void TableSet::closeAll() { slots_.clear(); }

@@ -53,6 +53,8 @@ public:
     // Full path of the table in the current slot, "" when none (for error reports).
     std::string currentPath() const;
 
+    // Puts a table opened elsewhere (outside the data folder) into a slot.
+    Slot& adopt(int slot, const std::string& alias, const std::string& name, dbf::Table table);
     void close(int slot);
     void closeAll();
     bool isOpen(const std::string& name) const;   // any slot holds this table

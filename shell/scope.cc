@@ -7,6 +7,7 @@
 #include <random>
 
 #include "core/text.h"
+#include "dbf/files.h"
 
 namespace shell {
 
@@ -107,6 +108,34 @@ bool SetFilterX(core::Context& ctx) {
             if (!m.has(col) || !core::exactEquals(m.text(col), want)) return false;
         return true;
     };
+    return true;
+}
+
+}  // namespace shell
+
+namespace shell {
+
+std::string TablaRepo(core::Context& ctx) {
+    std::string path = NomArchTmp(ctx);
+    if (path.empty()) throw dbf::Error(dbf::ErrorCode::Io, ctx.folders.temp, "No hay nombres temporales libres");
+    std::vector<dbf::Field> f = {dbf::Field::character("codigo", 6), dbf::Field::character("desc1", 80),
+                                 dbf::Field::character("sexo", 1)};
+    for (int i = 1; i <= 18; ++i) f.push_back(dbf::Field::numeric((i < 10 ? "col0" : "col") + std::to_string(i), 10));
+    dbf::Table::create(path, f).close();
+    return path;
+}
+
+bool opendbf_b(core::Context& ctx, const std::string& name) {
+    std::string year = std::to_string(ctx.session.vm._vmfechaini.year);
+    std::string path = ctx.session._pathanno + name + "_" + year + ".dbf";
+    auto found = dbf::findNoCase(path);
+    if (!found) {
+        ctx.ui.message("El Año " + year + ", no ha sido importado ni procesado", "Aplicativo VAKO", core::Icon::Exclamation);
+        return false;
+    }
+    ctx.tables.close(1);
+    dbf::Table t = dbf::Table::open(*found);
+    ctx.tables.adopt(1, "ladata", name, std::move(t));
     return true;
 }
 

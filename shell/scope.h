@@ -28,4 +28,13 @@ namespace shell {
 // not open or the scope level is unknown (the filter is then left as it was).
 bool SetFilterX(core::Context& ctx);
 
+// `TablaRepo`: a work table under a fresh temporary name with `codigo` (text 6), `desc1`
+// (text 80), `sexo` (text 1) and `col01` to `col18` (numbers of 10 digits); its path.
+std::string TablaRepo(core::Context& ctx);
+
+// `opendbf_b`: opens as `ladata` the table of the report year in the year folder
+// (`_pathanno`, name "_" year ".dbf"); false, with "El Año <year>, no ha sido importado
+// ni procesado", when it does not exist.
+bool opendbf_b(core::Context& ctx, const std::string& name);
+
 }  // namespace shell

@@ -29,6 +29,12 @@ void Inicializa(core::Context& ctx, core::CriteriaRechecks& c) {
     else c.p_GrupoEtnico2();
 }
 
+void Inicializa_eess(core::Context& ctx, core::CriteriaRechecks& c) {
+    // Restoring already gives both dates, and the folder, their defaults when missing.
+    ctx.session.vm = core::restoreSettings(core::readSettingsFile(ctx.settingsPath()), core::today().year);
+    c.p_Periodo1();
+}
+
 void Finaliza(core::Context& ctx) { core::writeSettingsFile(ctx.settingsPath(), ctx.session.vm); }
 
 }  // namespace shell

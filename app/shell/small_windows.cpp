@@ -1,6 +1,7 @@
 #include "app/shell/small_windows.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QEvent>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -177,4 +178,18 @@ acerca::acerca(const core::Folders& folders, QWidget* parent)
 void acerca::keyPressEvent(QKeyEvent* e) {
     // It closes only by its timer.
     e->ignore();
+}
+
+vak_app::vak_app(const core::Folders& folders, QWidget* parent)
+    : QWidget(parent, Qt::FramelessWindowHint | Qt::WindowStaysOnBottomHint) {
+    setObjectName("vak_app");
+    auto* l = new QVBoxLayout(this);
+    l->setContentsMargins(0, 0, 0, 0);
+    l->addWidget(picture(folders, "vak.jpg", this));
+    setWindowState(Qt::WindowMaximized);
+}
+
+void vak_app::closeEvent(QCloseEvent* e) {
+    if (onClose) onClose();
+    QWidget::closeEvent(e);
 }

@@ -3,6 +3,8 @@
 
 #include <QDialog>
 
+#include <functional>
+
 #include "core/context.h"
 #include "shell/login.h"
 
@@ -58,4 +60,15 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* e) override;
+};
+
+// The background picture window; nothing opens it. Closing it runs `Finaliza`.
+class vak_app : public QWidget {
+    Q_OBJECT
+public:
+    vak_app(const core::Folders& folders, QWidget* parent = nullptr);
+    std::function<void()> onClose;
+
+protected:
+    void closeEvent(QCloseEvent* e) override;
 };

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 
 #include "shell/scope.h"
@@ -87,4 +88,21 @@ TEST(SetFilterX, KeepsThePeriodAndTheScopeThroughTheMaster) {
     EXPECT_EQ(kept(1, "", "", "", "0000000002"), (std::vector<size_t>{1}));
     r.ctx.session.vm._vmnivel = 9;
     EXPECT_FALSE(SetFilterX(r.ctx));
+}
+
+TEST(OlderReportHelpers, WorkTableAndYearTable) {
+    ShellRoot r;
+    std::string work = TablaRepo(r.ctx);
+    dbf::Table t = dbf::Table::open(work);
+    ASSERT_EQ(t.fields().size(), 21u);
+    EXPECT_EQ(t.field("col18").length, 10);
+    EXPECT_EQ(t.field("desc1").length, 80);
+    r.ctx.session.vm._vmfechaini = {2015, 1, 1};
+    r.ctx.session._pathanno = r.ctx.folders.root + "2015/";
+    EXPECT_FALSE(opendbf_b(r.ctx, "qor"));
+    EXPECT_TRUE(r.ui.saw("El Año 2015, no ha sido importado ni procesado"));
+    std::filesystem::create_directories(r.ctx.session._pathanno);
+    dbf::Table::create(r.ctx.session._pathanno + "qor_2015.dbf", {dbf::Field::character("x", 1)}).close();
+    EXPECT_TRUE(opendbf_b(r.ctx, "qor"));
+    EXPECT_EQ(r.ctx.tables.slot(1)->alias, "ladata");
 }
