@@ -7,6 +7,8 @@
 #include <QScreen>
 
 #include "app/guard.h"
+#include "app/lookups/mpersonal.h"
+#include "app/lookups/qt_chooser.h"
 #include "app/shell/config_window.h"
 #include "app/shell/small_windows.h"
 #include "core/errors.h"
@@ -23,7 +25,8 @@ Program::Program(const core::Folders& folders, core::Dialogs* dialogs) {
     ctx_ = std::make_unique<core::Context>(folders, *ui_);
     window_ = std::make_unique<MainWindow>(folders);
     if (qtDialogs_) qtDialogs_->setParentWidget(window_.get());
-    criteria_ = std::make_unique<reports::Criteria>(*ctx_);
+    chooser_ = std::make_unique<QtChooser>(*ctx_, window_.get());
+    criteria_ = std::make_unique<reports::Criteria>(*ctx_, [this](const std::string& w) { return chooser_->open(w); });
     registerActions();
 }
 
@@ -44,6 +47,11 @@ void Program::registerActions() {
     w.setHandler("acerca", [this](const std::string&) {
         acerca a(ctx_->folders, window_.get());
         a.exec();
+    });
+    w.setHandler("mpersonal", [this](const std::string&) {
+        mpersonal m(*ctx_, window_.get());
+        m.onMenuBar = [this](bool on) { window_->setBarEnabled("administracion", 4, on); };
+        m.exec();
     });
     w.setHandler("plantilla", [this](const std::string&) {
         ui_->message(shell::templateMessage(), "Aplicativo VAKO", core::Icon::None);

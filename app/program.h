@@ -12,6 +12,7 @@
 #include "reports/criteria.h"
 
 class QMdiSubWindow;
+class QtChooser;
 
 class Program : public QObject {
     Q_OBJECT
@@ -39,6 +40,7 @@ private:
     core::Dialogs* ui_;
     std::unique_ptr<core::Context> ctx_;
     std::unique_ptr<MainWindow> window_;
+    std::unique_ptr<QtChooser> chooser_;
     std::unique_ptr<reports::Criteria> criteria_;
     QPointer<QMdiSubWindow> config_;
     bool ended_ = false;

@@ -1,0 +1,39 @@
+// The one mechanism of a field check that keeps the focus: when the focus leaves a
+// watched control for another control of the same window, the control's check runs,
+// and a failed check brings the focus back. A button pressed to leave a refused
+// control does not act, as if the focus had never reached it. Controls set free (a
+// "Salir" button) take the focus without a check, so a window can always be left.
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <map>
+#include <set>
+
+class FocusKeeper : public QObject {
+    Q_OBJECT
+public:
+    explicit FocusKeeper(QWidget* window);
+
+    // `check` returns false to keep the focus in the control.
+    void watch(QWidget* control, std::function<bool()> check);
+    void setFree(QWidget* control) { free_.insert(control); }
+    // True while the mouse press that just left a control was refused: the pressed
+    // button must not act on its click.
+    bool clickRefused() const { return clickRefused_; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QPointer<QWidget> window_;
+    std::map<QWidget*, std::function<bool()>> checks_;
+    std::set<QWidget*> free_;
+    bool checking_ = false;
+    bool clickRefused_ = false;
+
+    void focusChanged(QWidget* old, QWidget* now);
+};
