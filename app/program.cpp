@@ -9,6 +9,7 @@
 #include "app/guard.h"
 #include "app/lookups/mpersonal.h"
 #include "app/lookups/qt_chooser.h"
+#include "app/registration/egre_hosp.h"
 #include "app/shell/config_window.h"
 #include "app/shell/small_windows.h"
 #include "core/errors.h"
@@ -53,6 +54,7 @@ void Program::registerActions() {
         m.onMenuBar = [this](bool on) { window_->setBarEnabled("administracion", 4, on); };
         m.exec();
     });
+    w.setHandler("egre_hosp", [this](const std::string&) { openEgreHosp(*ctx_, *window_, chooser_.get()); });
     w.setHandler("plantilla", [this](const std::string&) {
         ui_->message(shell::templateMessage(), "Aplicativo VAKO", core::Icon::None);
     });

@@ -17,12 +17,17 @@ void FocusKeeper::watch(QWidget* control, std::function<bool()> check) {
 void FocusKeeper::focusChanged(QWidget* old, QWidget* now) {
     // A check's own message boxes move the focus too; those moves are not leavings.
     if (checking_ || !old || !now || !window_ || !window_->isAncestorOf(now)) return;
+    // The control a refused move reached was never really entered: leaving it runs no check.
+    if (restoring_ && old == passedThrough_) return;
     auto it = checks_.find(old);
     if (it == checks_.end() || free_.count(now) || !old->isEnabled()) return;
     QPointer<QWidget> field = old;
     // Bringing the focus back is no leaving of the control it comes from.
     checking_ = true;
     if (!it->second() && field) {
+        restoring_ = true;
+        passedThrough_ = now;
+        QTimer::singleShot(0, this, [this] { restoring_ = false; });
         field->setFocus();
         if (QGuiApplication::mouseButtons() != Qt::NoButton) clickRefused_ = true;
     }

@@ -24,6 +24,8 @@ public:
     // True while the mouse press that just left a control was refused: the pressed
     // button must not act on its click.
     bool clickRefused() const { return clickRefused_; }
+    // True while the focus is being brought back to a refused control.
+    bool restoring() const { return restoring_; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -34,6 +36,10 @@ private:
     std::set<QWidget*> free_;
     bool checking_ = false;
     bool clickRefused_ = false;
+    // Set from a refusal until the event loop turns: the focus changes that bring it back
+    // (some arrive posted, after the check's message box closed) are no leavings.
+    bool restoring_ = false;
+    QPointer<QWidget> passedThrough_;   // the control the refused move reached
 
     void focusChanged(QWidget* old, QWidget* now);
 };

@@ -1,0 +1,172 @@
+// The discharge form over a million discharges: the duplicate test, the finder's
+// opening and a search, and the save of one record with all its catalogue look-ups.
+#include <benchmark/benchmark.h>
+
+#include <ctime>
+#include <filesystem>
+
+#include "bench/bench_root.h"
+#include "core/context.h"
+#include "core/dates.h"
+#include "core/scripted_dialogs.h"
+#include "core/text.h"
+#include "registration/finder.h"
+#include "registration/form.h"
+
+namespace {
+
+constexpr size_t kRows = 1000000;
+
+// A root beside the bench root whose egresos is the million-row table; the catalogues
+// are links to the bench root's.
+const std::string& regRoot() {
+    static const std::string dir = [] {
+        namespace fs = std::filesystem;
+        std::string source = bench::discharges(kRows);
+        std::string root = fs::path(bench::root()).parent_path().string() + "/registration/";
+        fs::create_directories(root + "Data");
+        for (const auto& e : fs::directory_iterator(bench::root() + "/Data")) {
+            std::string name = e.path().filename().string();
+            if (name.rfind("egresos", 0) == 0) continue;
+            fs::path link = root + "Data/" + name;
+            if (!fs::exists(link)) fs::create_symlink(e.path(), link);
+        }
+        std::string target = root + "Data/egresos.dbf";
+        if (!fs::exists(target) || dbf::Table::open(target).recordCount() < kRows ||
+            dbf::Table::open(target).recordCount() > kRows + 100000)
+            fs::copy_file(source, target, fs::copy_options::overwrite_existing);
+        return root;
+    }();
+    return dir;
+}
+
+struct Env {
+    core::ScriptedDialogs ui;
+    core::Context ctx{core::Folders::fromRoot(regRoot()), ui};
+    registration::DischargeRecord sample;
+
+    Env() {
+        dbf::Table& t = registration::DischargeStore(ctx.tables).table();
+        sample = registration::fromRow(t.read(t.recordCount() / 2));
+        core::Session& s = ctx.session;
+        s.g_s_ambito = "1";
+        s.g_n_periodo = core::today().year;
+        s.g_ccod_disa = core::rtrim(sample.cod_disa);
+        s.g_ccod_red = core::rtrim(sample.cod_red);
+        s.g_ccod_mred = core::rtrim(sample.cod_mred);
+        s.g_crenipress = s.g_crenipress_activo = core::rtrim(sample.renipress);
+    }
+};
+
+Env& env() {
+    static Env e;
+    return e;
+}
+
+void DuplicateTest(benchmark::State& state) {
+    registration::DischargeStore store(env().ctx.tables);
+    const auto& r = env().sample;
+    store.countKey(r.renipress, r.numhc, r.fecing);   // the key map, built once per form
+    for (auto _ : state) benchmark::DoNotOptimize(store.countKey(r.renipress, r.numhc, r.fecing));
+}
+BENCHMARK(DuplicateTest)->Unit(benchmark::kMicrosecond);
+
+void DuplicateKeyMapBuild(benchmark::State& state) {
+    const auto& r = env().sample;
+    for (auto _ : state) {
+        registration::DischargeStore store(env().ctx.tables);
+        benchmark::DoNotOptimize(store.countKey(r.renipress, r.numhc, r.fecing));
+    }
+}
+BENCHMARK(DuplicateKeyMapBuild)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void FinderOpen(benchmark::State& state) {
+    dbf::Table& t = registration::DischargeStore(env().ctx.tables).table();
+    for (auto _ : state) {
+        registration::Finder f(t, env().ctx.session);
+        benchmark::DoNotOptimize(f.rowCount());
+    }
+}
+BENCHMARK(FinderOpen)->Unit(benchmark::kMillisecond);
+
+void FinderSearch(benchmark::State& state) {
+    dbf::Table& t = registration::DischargeStore(env().ctx.tables).table();
+    registration::Finder f(t, env().ctx.session);
+    const std::string name = core::trim(env().sample.apell);
+    for (auto _ : state) {
+        f.search(registration::Finder::Mode::ApellidosNombres, name);
+        benchmark::DoNotOptimize(f.rowCount());
+    }
+}
+BENCHMARK(FinderSearch)->Unit(benchmark::kMillisecond);
+
+void FinderSearchHistClinica(benchmark::State& state) {
+    dbf::Table& t = registration::DischargeStore(env().ctx.tables).table();
+    registration::Finder f(t, env().ctx.session);
+    const std::string hc = core::trim(env().sample.numhc).substr(0, 4);
+    for (auto _ : state) {
+        f.search(registration::Finder::Mode::HistClinica, hc);
+        benchmark::DoNotOptimize(f.rowCount());
+    }
+}
+BENCHMARK(FinderSearchHistClinica)->Unit(benchmark::kMillisecond);
+
+// The save of one new discharge typed field by field, each code through its check.
+void SaveOne(benchmark::State& state) {
+    Env& e = env();
+    registration::DischargeState st;
+    registration::DischargeForm form(e.ctx, st);
+    form.start();   // builds the key map of the duplicate test
+    const auto& r = e.sample;
+    const std::string doc = core::rtrim(r.doc_iden);
+    // Benchmark runs the function more than once: numbers never repeat within the run.
+    static long n = 0;
+    const std::string run = "B" + std::to_string(std::time(nullptr) % 1000000) + "X";
+    for (auto _ : state) {
+        form.nuevo();
+        form.type("numhc", run + std::to_string(n++));
+        form.choose("tipodoc", doc.substr(0, 1));
+        form.type("doc_iden", doc.size() > 1 ? doc.substr(1) : "");
+        form.type("etnia", core::rtrim(r.etnia));
+        form.enter("etnia");
+        form.choose("financia", core::trim(r.financia));
+        form.type("apell", core::rtrim(r.apell));
+        form.type("nomb", core::rtrim(r.nomb));
+        form.choose("sexo", core::rtrim(r.sexo));
+        form.type("edad", core::formatNumber(r.edad, 0));
+        form.choose("tipoedad", core::rtrim(r.tipoedad));
+        form.type("ubigeo", core::rtrim(r.ubigeo));
+        form.enter("ubigeo");
+        form.type("fecing", core::formatDate(core::today()));
+        form.type("fecegr", core::formatDate(core::today()));
+        form.choose("condicion", core::rtrim(r.condicion));
+        for (int i = 0; i < 4; ++i) {
+            for (const std::string f : {"coddiag", "codcpt"}) {
+                const std::string name = f + std::to_string(i + 1);
+                form.type(name, core::rtrim(f == "coddiag" ? r.coddiag[i] : r.codcpt[i]));
+                form.enter(name);
+            }
+        }
+        form.choose("prof_parto", core::rtrim(r.prof_parto));
+        form.type("fecparto", core::formatDate(core::today()));
+        form.type("rnvivo", core::formatNumber(r.rnvivo, 0));
+        form.type("rnmuerto", core::formatNumber(r.rnmuerto, 0));
+        for (const char* f : {"estadio", "valor_t", "valor_n", "valor_m", "tratamien"})
+            form.choose(f, core::rtrim(*registration::columnValue(r, f)->text().c_str() ? registration::columnValue(r, f)->text() : ""));
+        form.type("ups", core::rtrim(r.ups));
+        form.enter("ups");
+        form.type("codpsal", core::rtrim(r.codpsal));
+        form.enter("codpsal");
+        e.ui.shown.clear();
+        form.guardar();
+        if (form.mode() != registration::Mode::New || !e.ui.texts("message").empty()) {
+            state.SkipWithError(("no se grabó: " + (e.ui.texts("message").empty() ? std::string("?") : e.ui.texts("message")[0])).c_str());
+            break;
+        }
+    }
+}
+BENCHMARK(SaveOne)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

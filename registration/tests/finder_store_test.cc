@@ -1,0 +1,144 @@
+#include <gtest/gtest.h>
+
+#include "core/text.h"
+#include "registration/finder.h"
+#include "registration/store.h"
+#include "registration/tests/fixture.h"
+
+namespace registration {
+namespace {
+
+DischargeRecord discharge(const std::string& renipress, const std::string& numhc, const std::string& apell,
+                          const std::string& nomb, const std::string& doc, dbf::Date fecegr) {
+    DischargeRecord r;
+    r.renipress = renipress;
+    r.numhc = numhc;
+    r.apell = apell;
+    r.nomb = nomb;
+    r.doc_iden = doc;
+    r.fecing = r.fecegr = fecegr;
+    r.coddiag[0] = "A09";
+    return r;
+}
+
+dbf::DateTime at(int y, int m, int d, int h, int min) { return {{y, m, d}, (h * 60 + min) * 60000}; }
+
+struct FinderTest : ::testing::Test {
+    fixture::Root root;
+    DischargeStore store{root.ctx->tables};
+
+    void SetUp() override {
+        const char* own = "0000005954";
+        const char* other = "0000000002";
+        struct Row { const char* ren; const char* hc; const char* apell; const char* nomb; const char* doc; dbf::DateTime reg; };
+        const Row rows[] = {
+            {own, "A123", "PEREZ", "JUAN CARLOS", "145678901", at(2016, 3, 4, 23, 59)},
+            {own, "B12", "PEREZ GOMEZ", "JUAN", "2123456789", at(2016, 3, 4, 23, 59)},
+            {own, "C7", "QUISPE", "ROSA", "9", at(2016, 3, 5, 0, 1)},
+            {other, "D12", "OTRO", "LUGAR", "0", at(2016, 3, 9, 10, 0)},
+        };
+        for (const Row& r : rows) {
+            DischargeRecord d = discharge(r.ren, r.hc, r.apell, r.nomb, r.doc, {2016, 3, 5});
+            ASSERT_TRUE(store.insertIfNew(d, r.reg));
+        }
+        root.ctx->session.g_crenipress_activo = own;
+    }
+
+    std::vector<std::string> listed(const Finder& f) {
+        std::vector<std::string> out;
+        for (size_t i = 0; i < f.rowCount(); ++i) out.push_back(f.cells(i)[0]);
+        return out;
+    }
+};
+
+TEST_F(FinderTest, DefaultListIsTheLastRegistrationDayOfTheEstablishment) {
+    Finder f(store.table(), root.ctx->session);
+    EXPECT_EQ(listed(f), std::vector<std::string>{"C7"});
+    EXPECT_EQ(root.ctx->session.dult_dia, at(2016, 3, 5, 0, 1));
+
+    root.ctx->session.g_s_ambito = "2";   // above the establishment: every establishment
+    Finder all(store.table(), root.ctx->session);
+    EXPECT_EQ(listed(all), std::vector<std::string>{"D12"});
+}
+
+TEST_F(FinderTest, SearchesBySubstringDateAndKeepTheListOnEmptyText) {
+    Finder f(store.table(), root.ctx->session);
+    struct Case { Finder::Mode mode; const char* text; std::vector<std::string> rows; };
+    const Case cases[] = {
+        {Finder::Mode::HistClinica, "12", {"A123", "B12"}},   // D12 is another establishment's
+        {Finder::Mode::HistClinica, "   ", {"A123", "B12"}},  // blank keeps the last search
+        {Finder::Mode::DocIdentidad, "45678901", {"A123"}},
+        {Finder::Mode::ApellidosNombres, "PEREZ JUAN", {"A123"}},
+        {Finder::Mode::ApellidosNombres, "JUAN", {"A123", "B12"}},
+        {Finder::Mode::ApellidosNombres, "EZ G", {"B12"}},
+        {Finder::Mode::FEgreso, "05-03-2016", {"A123", "B12", "C7"}},
+        {Finder::Mode::FEgreso, "no es fecha", {}},
+    };
+    for (const Case& c : cases) {
+        f.search(c.mode, c.text);
+        EXPECT_EQ(listed(f), c.rows) << c.text;
+        EXPECT_EQ(f.canChoose(), !c.rows.empty());
+    }
+    EXPECT_EQ(Finder::boxText("perez juan carlos de la torre y mas"), "PEREZ JUAN CARLOS DE LA TORRE ");
+}
+
+TEST_F(FinderTest, TheChosenRowFillsTheBufferButNotTheRegistrationTime) {
+    Finder f(store.table(), root.ctx->session);
+    DischargeBuffer b;
+    b.cpf_codpsal = "KEEP";
+    f.copyInto(0, b);
+    EXPECT_EQ(core::rtrim(b.rec.numhc), "C7");
+    EXPECT_EQ(b.rec.estado, 1);
+    EXPECT_TRUE(b.rec.fechareg.empty());
+    EXPECT_EQ(b.cpf_codpsal, "KEEP");
+}
+
+TEST_F(FinderTest, RowsSavedAfterOpeningAreNotListed) {
+    Finder f(store.table(), root.ctx->session);
+    ASSERT_TRUE(store.insertIfNew(discharge("0000005954", "Z99", "NUEVO", "X", "9", {2016, 3, 5}), at(2016, 3, 5, 9, 0)));
+    f.search(Finder::Mode::HistClinica, "Z99");
+    EXPECT_EQ(f.rowCount(), 0u);
+}
+
+TEST_F(FinderTest, TwoWorkstationsCannotBothInsertOneDischarge) {
+    // A second workstation: its own open set over the same folder, its key map built first.
+    core::TableSet second(root.data());
+    DischargeStore other(second);
+    DischargeRecord r = discharge("0000005954", "NEW1", "A", "B", "9", {2016, 3, 6});
+    EXPECT_EQ(other.countKey(r.renipress, r.numhc, r.fecing), 0u);
+    ASSERT_TRUE(store.insertIfNew(r, at(2016, 3, 6, 8, 0)));
+    EXPECT_FALSE(other.insertIfNew(r, at(2016, 3, 6, 8, 1)));
+    EXPECT_EQ(other.countKey(r.renipress, r.numhc, r.fecing), 1u);
+    EXPECT_EQ(store.table().liveCount(), 5u);
+}
+
+TEST_F(FinderTest, RowsDeletedElsewhereNoLongerCountAsDuplicates) {
+    DischargeRecord r = discharge("0000005954", "C7", "QUISPE", "ROSA", "9", {2016, 3, 5});
+    core::TableSet second(root.data());
+    DischargeStore other(second);
+    ASSERT_EQ(other.countKey(r.renipress, r.numhc, r.fecing), 1u);
+    store.remove(r);
+    EXPECT_EQ(other.countKey(r.renipress, r.numhc, r.fecing), 0u);
+    EXPECT_THROW(store.remove(r), StoreError);
+}
+
+TEST(DischargeBufferTest, VariablesMapToColumns) {
+    struct Case { const char* column; const char* variable; };
+    for (const Case& c : {Case{"renipress", "cRenipress"}, Case{"tipoedad", "ctedad"}, Case{"fecparto", "dfecpar"},
+                          Case{"estado", "n_estado"}, Case{"edad", "nedad"}, Case{"fecing", "dfecing"},
+                          Case{"coddiag3", "ccoddiag3"}, Case{"fechareg", ""}})
+        EXPECT_EQ(DischargeBuffer::variableOf(c.column), c.variable);
+    EXPECT_EQ(egresosColumns().size(), 48u);
+    DischargeBuffer b;
+    EXPECT_TRUE(b.set("ccdpto", "15"));
+    EXPECT_TRUE(b.set("CCODDIAG2", "J18"));
+    EXPECT_TRUE(b.set("nedad", " 42"));
+    EXPECT_FALSE(b.set("nedad", "x"));
+    EXPECT_FALSE(b.set("zzz", "1"));
+    EXPECT_EQ(b.rec.cdpto, "15");
+    EXPECT_EQ(b.rec.coddiag[1], "J18");
+    EXPECT_EQ(b.rec.edad, 42);
+}
+
+}  // namespace
+}  // namespace registration
