@@ -42,6 +42,9 @@ void encodeField(const Schema& s, int field, const Value& v, char* record, MemoS
 // The empty value of a column's kind.
 Value emptyValue(const Field& f);
 
+// Whether a value must be converted before it can be stored in a column of this kind.
+bool needsConversion(const Value& v, const Field& to);
+
 // A value turned into another column's kind, for alter and copies. Throws on failure.
 Value convertValue(const Value& v, const Field& to, const std::string& path);
 

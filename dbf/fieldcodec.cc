@@ -52,9 +52,13 @@ void setNullBit(const Schema& s, int field, char* rec, bool on) {
 
 std::string formatNumber(double v, int decimals) {
     if (v == 0) v = 0;   // no "-0"
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
-    return buf;
+    char buf[400];
+    auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, decimals);
+    if (r.ec != std::errc()) {
+        std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
+        return buf;
+    }
+    return std::string(buf, r.ptr);
 }
 
 std::string twoDigits(int v) {
@@ -153,7 +157,20 @@ void encodeField(const Schema& s, int field, const Value& v, char* rec, MemoStor
     switch (f.type) {
     case FieldType::Character: {
         if (!v.isText()) badValue(f, path, "se esperaba texto");
-        auto bytes = encode(s.codePage(), v.text());
+        const std::string& t = v.text();
+        bool ascii = true;
+        for (unsigned char c : t)
+            if (c >= 0x80) { ascii = false; break; }
+        if (ascii) {
+            // The common case: plain ASCII is the same bytes in every code page.
+            size_t n = t.size();
+            while (n > static_cast<size_t>(f.length) && t[n - 1] == ' ') --n;
+            if (n > static_cast<size_t>(f.length)) tooWide(f, path, t);
+            std::memcpy(p, t.data(), n);
+            std::memset(p + n, ' ', f.length - n);
+            return;
+        }
+        auto bytes = encode(s.codePage(), t);
         if (!bytes)
             badValue(f, path, "el texto \"" + v.text() + "\" tiene caracteres que la página de códigos " +
                                   codePageName(s.codePage()) + " no admite");
@@ -229,6 +246,17 @@ void encodeField(const Schema& s, int field, const Value& v, char* rec, MemoStor
         memo->write(*bytes, p, f.length);
         return;
     }
+    }
+}
+
+bool needsConversion(const Value& v, const Field& to) {
+    switch (to.type) {
+    case FieldType::Character:
+    case FieldType::Memo: return !v.isText() && !v.isNull();
+    case FieldType::Date:
+    case FieldType::DateTime: return !v.isDate() && !v.isDateTime() && !v.isNull();
+    case FieldType::Logical: return !v.isLogical() && !v.isNull();
+    default: return !v.isNumber() && !v.isNull();
     }
 }
 

@@ -74,6 +74,8 @@ public:
 
     size_t recno() const { return recno_; }
     bool deleted() const { return bytes_[0] == '*'; }
+    // The whole stored row, delete mark first (Table::recordLength() bytes).
+    const char* data() const { return bytes_; }
     const Schema& schema() const { return *schema_; }
     // The stored bytes of a column, in the table's code page.
     std::string_view raw(int field) const;

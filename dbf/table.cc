@@ -271,15 +271,31 @@ struct Table::Impl {
         row[0] = rec.deleted ? '*' : ' ';
         if (schema->nullFlagsOffset() >= 0)
             std::memset(row.data() + schema->nullFlagsOffset(), 0, recordLength - schema->nullFlagsOffset());
-        bool same = rec.schemaPtr() == schema;
+        const bool same = rec.schemaPtr() == schema;
+        if (!same && rec.schemaPtr() != mappedFrom) {
+            // Columns are taken by name from a record of another table; the mapping is
+            // worked out once per source layout.
+            mappedFrom = rec.schemaPtr();
+            mapping.assign(fields.size(), -1);
+            if (mappedFrom)
+                for (size_t i = 0; i < fields.size(); ++i) mapping[i] = mappedFrom->index(fields[i].name);
+        }
         for (size_t i = 0; i < fields.size(); ++i) {
-            int src = static_cast<int>(i);
-            if (!same) src = rec.size() ? rec.schema().index(fields[i].name) : -1;
-            Value v = src >= 0 ? rec[src] : detail::emptyValue(fields[i]);
-            if (!same && src >= 0 && v.isNull() == false) v = detail::convertValue(v, fields[i], path);
-            detail::encodeField(*schema, static_cast<int>(i), v, row.data(), memo.get(), path);
+            const int field = static_cast<int>(i);
+            const int src = same ? field : mapping[i];
+            if (src < 0) {
+                detail::encodeField(*schema, field, detail::emptyValue(fields[i]), row.data(), memo.get(), path);
+            } else if (same || !detail::needsConversion(rec[src], fields[i])) {
+                detail::encodeField(*schema, field, rec[src], row.data(), memo.get(), path);
+            } else {
+                detail::encodeField(*schema, field, detail::convertValue(rec[src], fields[i], path), row.data(),
+                                    memo.get(), path);
+            }
         }
     }
+
+    std::shared_ptr<const Schema> mappedFrom;
+    std::vector<int> mapping;
 
     void writeCountAndDate(uint32_t newCount) {
         unsigned char h[8];
@@ -386,7 +402,11 @@ struct Table::Impl {
             throw Error(ErrorCode::Damaged, p, "La tabla está dañada: campo _NullFlags demasiado corto");
         if (nullOffset < 0)
             for (Field& f : fields) f.nullable = false;
-        if (static_cast<uint64_t>(headerLength) + static_cast<uint64_t>(count) * recordLength > size)
+        // The size is read again after the count: a writer in another process may have
+        // appended since the first look, and rows always land before their count.
+        if (::fstat(fd, &st) != 0) throw Error(ErrorCode::Io, p, "Error al leer la tabla: " + sysMessage());
+        if (static_cast<uint64_t>(headerLength) + static_cast<uint64_t>(count) * recordLength >
+            static_cast<uint64_t>(st.st_size))
             throw Error(ErrorCode::Damaged, p,
                         "La tabla está dañada: el encabezado indica " + std::to_string(count) +
                             " registros pero el archivo contiene menos");
@@ -518,6 +538,13 @@ Record Table::read(size_t recno) {
     return RowView(d_->schema, row.data(), recno).record();
 }
 
+std::string Table::readRaw(size_t recno) {
+    d_->checkRecno(recno);
+    std::string row(d_->recordLength, '\0');
+    preadAll(d_->fd, row.data(), row.size(), d_->rowOffset(recno), d_->path);
+    return row;
+}
+
 bool Table::isDeleted(size_t recno) {
     d_->checkRecno(recno);
     char c;
@@ -559,6 +586,20 @@ size_t Table::append(const Record& rec) {
     d_->encode(rec, row);
     row[0] = ' ';
     return d_->appendRows(row, 1);
+}
+
+std::optional<size_t> Table::appendIf(const Record& rec, const std::function<bool()>& allowed) {
+    d_->requireWritable();
+    std::string row;
+    d_->encode(rec, row);
+    row[0] = ' ';
+    RangeLock lock(d_->fd, kHeaderLock, d_->path);
+    if (!allowed()) return std::nullopt;
+    uint32_t c = d_->refreshCount();
+    row += '\x1A';
+    pwriteAll(d_->fd, row.data(), row.size(), d_->rowOffset(c), d_->path);
+    d_->writeCountAndDate(c + 1);
+    return c;
 }
 
 size_t Table::appendAll(const std::vector<Record>& recs) {
@@ -723,6 +764,110 @@ void Table::rewrite(const std::vector<Record>& records) {
     replaceFile(*d_, d_->fields, d_->format, [&](const std::function<void(const Record&)>& put, const auto&, auto*) {
         for (const Record& r : records) put(r);
     });
+}
+
+namespace {
+
+// Streams the rows of a rebuild into the new file, a chunk at a time.
+class FileRowSink : public RowSink {
+public:
+    FileRowSink(Table::Impl& nd, int fd, std::string tmp, std::string header)
+        : nd_(nd), fd_(fd), tmp_(std::move(tmp)), out_(std::move(header)) {}
+
+    const std::shared_ptr<const Schema>& schema() const override { return nd_.schema; }
+    std::string blankRow() const override {
+        std::string row;
+        nd_.encode(Record(nd_.schema), row);
+        return row;
+    }
+    void putRaw(std::string_view row) override {
+        if (row.size() != static_cast<size_t>(nd_.recordLength))
+            throw Error(ErrorCode::BadValue, nd_.path, "Registro de largo distinto al de la tabla nueva");
+        out_.append(row);
+        added();
+    }
+    void put(const Record& rec) override {
+        nd_.encode(rec, row_);
+        out_ += row_;
+        added();
+    }
+    void encode(char* row, int field, const Value& v) const override {
+        detail::encodeField(*nd_.schema, field, v, row, nullptr, nd_.path);
+    }
+    size_t rows() const override { return rows_; }
+
+    // Ends the file: end mark, then the row count in the header.
+    void finish() {
+        out_ += '\x1A';
+        flush();
+        unsigned char cnt[4];
+        put32(cnt, static_cast<uint32_t>(rows_));
+        pwriteAll(fd_, cnt, 4, 4, tmp_);
+    }
+
+private:
+    void added() {
+        if (++rows_ > 0xFFFFFFFFull) throw Error(ErrorCode::ValueTooWide, nd_.path, "La tabla no admite más registros");
+        if (out_.size() >= kScanChunk) flush();
+    }
+    void flush() {
+        pwriteAll(fd_, out_.data(), out_.size(), written_, tmp_);
+        // Start writing to disk now, so that the flush before the rename has little left;
+        // that flush is the one whose failure counts.
+        ::sync_file_range(fd_, written_, static_cast<off_t>(out_.size()), SYNC_FILE_RANGE_WRITE);
+        written_ += static_cast<off_t>(out_.size());
+        out_.clear();
+    }
+
+    Table::Impl& nd_;
+    int fd_;
+    std::string tmp_;
+    std::string out_;
+    std::string row_;
+    off_t written_ = 0;
+    uint64_t rows_ = 0;
+};
+
+}  // namespace
+
+void Table::rebuild(std::vector<Field> fields, const std::function<void(RowSink&)>& fill) {
+    d_->requireExclusive("Reconstruir");
+    for (Field& f : fields) {
+        if (f.type == FieldType::Memo)
+            throw Error(ErrorCode::BadValue, d_->path, "La reconstrucción no admite campos memo (" + f.name + ")");
+        f.offset = 0;
+    }
+    if (fields.empty()) throw Error(ErrorCode::BadValue, d_->path, "Una tabla necesita al menos un campo");
+    Layout l = makeLayout(std::move(fields), d_->format, d_->path);
+    std::string tmp = siblingTempName(d_->path);
+    int fd = ::open(tmp.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) throw Error(ErrorCode::Io, d_->path, "No se pudo crear el archivo temporal: " + sysMessage());
+    try {
+        Table::Impl nd;
+        nd.path = d_->path;
+        nd.format = d_->format;
+        nd.cp = d_->cp;
+        nd.headerLength = l.headerLength;
+        nd.recordLength = l.recordLength;
+        nd.fields = l.fields;
+        nd.schema = std::make_shared<const Schema>(l.fields, d_->cp, l.nullFlagsOffset);
+        FileRowSink sink(nd, fd, tmp, buildHeader(l, d_->format, d_->cp, 0));
+        fill(sink);
+        sink.finish();
+        if (!ofdLock(fd, F_WRLCK, kOpenLock, 1, false))
+            throw Error(ErrorCode::Io, d_->path, "No se pudo bloquear la tabla nueva: " + sysMessage());
+        durableRename(fd, tmp, d_->path);
+    } catch (...) {
+        ::close(fd);
+        ::unlink(tmp.c_str());
+        throw;
+    }
+    d_->memo.reset();
+    d_->memoPath.clear();
+    ::close(d_->fd);
+    d_->fd = fd;
+    d_->parse(d_->path);
+    d_->openMemo();
 }
 
 void Table::alter(const std::vector<AlterStep>& steps) {

@@ -49,6 +49,24 @@ struct AlterStep {
     static AlterStep redefine(Field f) { return {Kind::Redefine, std::move(f)}; }
 };
 
+// Where the producer of Table::rebuild puts the rows of the new layout.
+class RowSink {
+public:
+    virtual ~RowSink() = default;
+    // The new layout: its columns with their offsets.
+    virtual const std::shared_ptr<const Schema>& schema() const = 0;
+    // A live row of the new layout with every column empty.
+    virtual std::string blankRow() const = 0;
+    // One row given as bytes of the new layout, delete mark first.
+    virtual void putRaw(std::string_view row) = 0;
+    // One row by value; columns are taken by name, as append does.
+    virtual void put(const Record& rec) = 0;
+    // Writes a value into a row of the new layout (its bytes, delete mark first);
+    // throws when it does not fit.
+    virtual void encode(char* row, int field, const Value& v) const = 0;
+    virtual size_t rows() const = 0;
+};
+
 class Table {
 public:
     // Opens an existing table. Throws Error (NotFound, Damaged, CodePage, InUse, Io).
@@ -82,6 +100,8 @@ public:
 
     // Reads one row by its physical number (0-based), deleted or not.
     Record read(size_t recno);
+    // The stored bytes of one row, delete mark first (recordLength() bytes).
+    std::string readRaw(size_t recno);
     bool isDeleted(size_t recno);
     // Every live row in physical order; the callback may stop the scan by returning false.
     void scan(const std::function<bool(const RowView&)>& fn);
@@ -97,6 +117,9 @@ public:
     size_t append(const Record& rec);
     // Appends many rows under one lock; returns the first new row's number.
     size_t appendAll(const std::vector<Record>& recs);
+    // Appends only when `allowed` (run while this table's append lock is held, so no
+    // other writer can add a row in between) says yes; the new row's number, or nullopt.
+    std::optional<size_t> appendIf(const Record& rec, const std::function<bool()>& allowed);
     void update(size_t recno, const Record& rec);
     void setValue(size_t recno, std::string_view field, const Value& v);
     void markDeleted(size_t recno, bool deleted = true);
@@ -108,6 +131,10 @@ public:
     void alter(const std::vector<AlterStep>& steps);
     // Rewrites the table with exactly these records (used by clean-ups).
     void rewrite(const std::vector<Record>& records);
+    // Exclusive only. Writes the table afresh with another column list, its rows being
+    // those `fill` puts, streamed to a new file beside the old one that is then renamed
+    // over it; when `fill` throws, nothing is replaced. Memo columns are refused.
+    void rebuild(std::vector<Field> fields, const std::function<void(RowSink&)>& fill);
 
     // Writes the live rows that pass the filter to a new table (silently replacing it).
     // Columns: the given names in that order, or all. A DBase3 copy turns date-times

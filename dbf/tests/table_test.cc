@@ -348,3 +348,35 @@ TEST_F(TableTest, FindsTablesWithoutRegardToLetterCase) {
     EXPECT_EQ(t.path(), p);
     EXPECT_THROW(Table::open(dir.file("nada.dbf")), Error);
 }
+
+TEST_F(TableTest, AConditionalAppendDecidesUnderTheLockSoTwoWritersCannotBothInsert) {
+    std::string p = dir.file("egresos.dbf");
+    Table::create(p, {Field::character("numhc", 6), Field::numeric("who", 2)}).close();
+    constexpr int kWriters = 6;
+    std::vector<pid_t> kids;
+    for (int w = 0; w < kWriters; ++w) {
+        pid_t pid = fork();
+        if (pid == 0) {
+            Table t = Table::open(p);
+            for (int i = 0; i < 50; ++i) {
+                Record r = t.blankRecord();
+                r["numhc"] = "HC" + std::to_string(i);
+                r["who"] = w;
+                t.appendIf(r, [&] {
+                    bool taken = false;
+                    t.scan([&](const RowView& row) {
+                        std::string stored = row.text(0);
+                        taken = stored.substr(0, stored.find_last_not_of(' ') + 1) == r.text("numhc");
+                        return !taken;
+                    });
+                    return !taken;
+                });
+            }
+            _exit(0);
+        }
+        kids.push_back(pid);
+    }
+    for (pid_t k : kids) waitpid(k, nullptr, 0);
+    Table t = Table::open(p);
+    EXPECT_EQ(t.recordCount(), 50u);   // each clinical record number once, whoever won
+}
