@@ -687,29 +687,21 @@ void DischargeForm::residenceCheck() {
     }
 }
 
-void DischargeForm::physicianCheck() {
-    const std::string code = noBlanks(text("codpsal"));
-    if (auto p = cat_.physician(code, ctx_.session.g_crenipress_activo)) {
-        rec().codpsal = p->first;
-        set("codpsal", p->first);
-        set("des_codpsal", p->second);
-    } else {
-        set("codpsal", "");
-        set("des_codpsal", "");
-    }
-}
+void DischargeForm::physicianCheck() { professionalCheck("codpsal", rec().codpsal); }
 
 // The attending professional of the older edition: any physician, obstetrician or nurse
 // of the establishment, whatever group is chosen.
-void DischargeForm::deliveryProfessionalCheck() {
-    const std::string code = noBlanks(text("pf_codpsal"));
+void DischargeForm::deliveryProfessionalCheck() { professionalCheck("pf_codpsal", state_.buffer.cpf_codpsal); }
+
+void DischargeForm::professionalCheck(const std::string& field, std::string& stored) {
+    const std::string code = noBlanks(text(field));
     if (auto p = cat_.physician(code, ctx_.session.g_crenipress_activo)) {
-        state_.buffer.cpf_codpsal = p->first;
-        set("pf_codpsal", p->first);
-        set("des_pf_codpsal", p->second);
+        stored = p->first;
+        set(field, p->first);
+        set("des_" + field, p->second);
     } else {
-        set("pf_codpsal", "");
-        set("des_pf_codpsal", "");
+        set(field, "");
+        set("des_" + field, "");
     }
 }
 

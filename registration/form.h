@@ -170,6 +170,9 @@ private:
     void residenceCheck();
     void physicianCheck();
     void deliveryProfessionalCheck();
+    // Looks the typed code up among the establishment's professionals; found, the field
+    // and the buffer take it and its name box shows the name; otherwise both are emptied.
+    void professionalCheck(const std::string& field, std::string& stored);
     void ageTypeRule();
     bool validaRn(const std::string& field);
     Diagnoses shownDiagnoses();
