@@ -13,6 +13,7 @@
 #include "app/shell/config_window.h"
 #include "app/shell/small_windows.h"
 #include "core/errors.h"
+#include "shell/maintenance.h"
 #include "shell/menu.h"
 #include "shell/scope.h"
 #include "shell/startup.h"
@@ -55,6 +56,13 @@ void Program::registerActions() {
         m.exec();
     });
     w.setHandler("egre_hosp", [this](const std::string&) { openEgreHosp(*ctx_, *window_, chooser_.get()); });
+    w.setHandler("reindexa", [this](const std::string&) {
+        // Every window inside the main window keeps tables open.
+        std::vector<std::string> holding;
+        for (QMdiSubWindow* sub : window_->workspace()->subWindowList())
+            holding.push_back(sub->windowTitle().toStdString());
+        guard("reindexa", "reindexar las tablas", [&] { shell::reindexa(*ctx_, holding); });
+    });
     w.setHandler("plantilla", [this](const std::string&) {
         ui_->message(shell::templateMessage(), "Aplicativo VAKO", core::Icon::None);
     });

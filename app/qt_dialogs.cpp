@@ -78,6 +78,9 @@ void QtDialogs::status(const std::string& text, int timeoutMs) {
     }
     statusWindow_->show();
     statusWindow_->raise();
+    // A long run blocks the event loop: paint now so its progress text moves.
+    statusWindow_->repaint();
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     if (timeoutMs > 0) {
         QPointer<QWidget> w = statusWindow_;
         QEventLoop wait;

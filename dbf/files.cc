@@ -6,6 +6,9 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <csignal>
+#include <cstdlib>
+#include <vector>
 #include <cerrno>
 #include <cstring>
 #include <strings.h>
@@ -36,6 +39,31 @@ std::optional<std::string> findNoCase(const std::string& path) {
 std::string siblingTempName(const std::string& path) {
     static std::atomic<unsigned> counter{0};
     return path + ".~" + std::to_string(::getpid()) + "_" + std::to_string(counter++);
+}
+
+int removeStaleTemps(const std::string& path) {
+    size_t slash = path.find_last_of('/');
+    std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+    std::string prefix = (slash == std::string::npos ? path : path.substr(slash + 1)) + ".~";
+    DIR* d = ::opendir(dir.c_str());
+    if (!d) return 0;
+    std::vector<std::string> stale;
+    while (dirent* e = ::readdir(d)) {
+        std::string name = e->d_name;
+        if (name.size() <= prefix.size() || ::strncasecmp(name.c_str(), prefix.c_str(), prefix.size()) != 0) continue;
+        // name.~<pid>_<n>
+        const char* p = name.c_str() + prefix.size();
+        char* end = nullptr;
+        long pid = std::strtol(p, &end, 10);
+        if (end == p || *end != '_' || pid <= 0) continue;
+        if (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;   // still running, or not ours to judge
+        stale.push_back(dir + "/" + name);
+    }
+    ::closedir(d);
+    int removed = 0;
+    for (const std::string& f : stale)
+        if (::unlink(f.c_str()) == 0) ++removed;
+    return removed;
 }
 
 void durableRename(int fd, const std::string& from, const std::string& to) {

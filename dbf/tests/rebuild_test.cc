@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <filesystem>
+#include <fstream>
 #include <stdexcept>
 
+#include "dbf/files.h"
 #include "dbf/table.h"
 #include "dbf/tests/testdir.h"
 
@@ -96,4 +101,25 @@ TEST(Rebuild, AFailingProducerLeavesTheOldTableAndNoStrayFile) {
     EXPECT_EQ(files, 1);
     Table shared = Table::open(dir.file("t.dbf"));
     EXPECT_THROW(shared.rebuild(people(), [](RowSink&) {}), Error);
+}
+
+TEST(StaleTemps, OnlyThoseOfProcessesThatNoLongerRunGo) {
+    TestDir dir;
+    pid_t gone = ::fork();
+    if (gone == 0) ::_exit(0);
+    ::waitpid(gone, nullptr, 0);
+    auto temp = [](const char* base, pid_t pid, const char* n) {
+        std::string s = base;
+        s += std::to_string(pid);
+        s += n;
+        return s;
+    };
+    const std::vector<std::string> kept = {"t.dbf", temp("t.dbf.~", ::getpid(), "_1"), "t.dbf.~x_1",
+                                           temp("u.dbf.~", gone, "_0")};
+    for (const std::string& name : kept) std::ofstream(dir.file(name)) << "x";
+    for (const std::string& name : {temp("t.dbf.~", gone, "_0"), temp("T.DBF.~", gone, "_7")})
+        std::ofstream(dir.file(name)) << "x";
+    EXPECT_EQ(removeStaleTemps(dir.file("t.dbf")), 2);
+    for (const std::string& name : kept) EXPECT_TRUE(std::filesystem::exists(dir.file(name))) << name;
+    EXPECT_EQ(removeStaleTemps(dir.file("nada/t.dbf")), 0);
 }

@@ -12,6 +12,7 @@
 #include "app/shell/config_window.h"
 #include "core/settings_file.h"
 #include "shell/tests/fixture.h"
+#include "tools/demo/builder.h"
 
 class ProgramTest : public QObject {
     Q_OBJECT
@@ -55,6 +56,20 @@ private slots:
         QVERIFY(p.ended());
         QVERIFY(std::filesystem::exists(r.ctx.settingsPath()));
         QCOMPARE(p.context().session.g_s_ambito, std::string("5"));
+    }
+
+    void theFirstStartOnTheDemoRootRunsTheMaintenance() {
+        TestDir dir;
+        std::string root = dir.file("vak");
+        demo::buildDemoRoot(root);
+        core::ScriptedDialogs ui;
+        Program p(core::Folders::fromRoot(root), &ui);
+        p.afterLogin(true);
+        QVERIFY(ui.texts("ari").empty());
+        QCOMPARE(ui.texts("status").back(), std::string("Terminado la reindexacion de tablas"));
+        QVERIFY(p.window().bar("hospitalizacion", 1)->isEnabled());
+        QVERIFY(p.window().bar("utilitario", 3)->isEnabled());
+        QCOMPARE(p.context().tables.openCount(), size_t(0));
     }
 
     void abortInTheErrorHandlerQuitsWithoutSavingTheSettings() {
