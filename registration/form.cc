@@ -218,7 +218,7 @@ void DischargeForm::emptyAll() {
     for (auto& [name, f] : fields_) f.red = false;
 }
 
-void DischargeForm::limpia_form() {
+void DischargeForm::emptySections() {
     emptyAll();
     enable({"cemorb1", "cemorb2", "bus_cemorb1", "bus_cemorb2"}, false);
     set("prof_parto", "");
@@ -228,8 +228,12 @@ void DischargeForm::limpia_form() {
     set("fecparto", "");
     set("rnvivo", "0");
     set("rnmuerto", "0");
-    enable((edition_ == Edition::Older ? kDeliveryOlder : kDeliveryCurrent), false);
     for (const std::string& f : kOncology) set(f, "");
+}
+
+void DischargeForm::limpia_form() {
+    emptySections();
+    enable((edition_ == Edition::Older ? kDeliveryOlder : kDeliveryCurrent), false);
     enable(kOncology, false);
     for (int s = 1; s <= 3; ++s) valida_ctrl_dx(s);
 }
@@ -347,16 +351,7 @@ void DischargeForm::nuevo() {
     state_.buffer.clearForNew(core::today());
     state_.buffer.cpf_codpsal.clear();
     state_.loaded.reset();
-    emptyAll();
-    enable({"cemorb1", "cemorb2", "bus_cemorb1", "bus_cemorb2"}, false);
-    set("prof_parto", "");
-    set("pf_codpsal", "");
-    set("des_pf_codpsal", "");
-    fields_["pf_codpsal"].red = false;
-    set("fecparto", "");
-    set("rnvivo", "0");
-    set("rnmuerto", "0");
-    for (const std::string& f : kOncology) set(f, "");
+    emptySections();
     enable(recordInputs(), true);
     for (int s = 1; s <= 3; ++s) valida_ctrl_dx(s);
     mode_ = Mode::New;

@@ -170,6 +170,8 @@ private:
     void residenceCheck();
     void physicianCheck();
     void deliveryProfessionalCheck();
+    // Every field empty and the external-cause, delivery and oncology values cleared.
+    void emptySections();
     // Looks the typed code up among the establishment's professionals; found, the field
     // and the buffer take it and its name box shows the name; otherwise both are emptied.
     void professionalCheck(const std::string& field, std::string& stored);
