@@ -58,8 +58,19 @@ const std::vector<std::string>& indexKey(const std::string& table) {
 
 std::string TableSet::pathOf(const std::string& name) const { return data_ + lower(name) + ".dbf"; }
 
+namespace {
+
+// A table name is a plain file name of the data folder: no folder parts.
+bool plainName(const std::string& n) {
+    return !n.empty() && n.find('/') == std::string::npos && n.find('\\') == std::string::npos &&
+           n.find("..") == std::string::npos;
+}
+
+}  // namespace
+
 bool TableSet::opendbf(const std::string& name) {
     std::string n = lower(trim(name));
+    if (!plainName(n)) return false;
     static const char* recordPrefixes[] = {"qor", "cod", "for", "egr", "eme"};
     for (const char* p : recordPrefixes)
         if (n.compare(0, 3, p) == 0) return opendbf_d(1, n);
@@ -85,6 +96,8 @@ bool TableSet::opendbf_d(int slot, const std::string& name) {
 
 TableSet::Slot& TableSet::open(int slot, const std::string& name, const std::string& alias, dbf::Access access,
                                bool withIndex) {
+    if (!plainName(lower(trim(name))))
+        throw dbf::Error(dbf::ErrorCode::BadValue, data_, "Nombre de tabla no válido: \"" + name + "\"");
     close(slot);
     current_ = slot;
     dbf::Table t = dbf::Table::open(pathOf(name), access);

@@ -39,6 +39,8 @@ TEST(SettingsFile, WrongOrMissingKindsTakeTheirDefaultsInPairs) {
             << "_vmfechaini\tD\t01-03-2016\n"     // no end date
             << "_vmservicio\tN\t240100\n"
             << "basura sin tabuladores\n"
+            << "_vmotra\tC\tdesconocida\n"          // not a setting: ignored
+            << "\x01\x02\xff\t\t\n"
             << "_vmgrupoetareo\tC\t902\n";
     }
     ReportSettings vm = restoreSettings(readSettingsFile(p), 2026);

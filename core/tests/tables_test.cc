@@ -39,7 +39,9 @@ TEST(TableSet, OpensKnownTablesInTheirSlotsWithTheirIndexes) {
     EXPECT_FALSE(ts.slot(23)->index.has_value());
 
     size_t before = ts.openCount();
-    EXPECT_FALSE(ts.opendbf("establec"));
+    for (const char* bad : {"establec", "../Data/red", "egr/../../x", "egresos\\x", "..", ""})
+        EXPECT_FALSE(ts.opendbf(bad)) << bad;
+    EXPECT_THROW(ts.open(2, "../red", "x"), dbf::Error);
     EXPECT_EQ(ts.openCount(), before);
     EXPECT_EQ(ts.currentSlot(), 23);
 
