@@ -82,6 +82,10 @@ QLineEdit* egre_hosp::addLine(const std::string& name, int maxLength, bool displ
     auto* e = new QLineEdit;
     e->setObjectName(QString::fromStdString(name));
     e->setMaxLength(maxLength);
+    // Boxes as wide as what they hold (long texts capped), so the form fits the main window.
+    const int chars = display ? std::min(maxLength, 30) : std::min(maxLength, 24) + 1;
+    e->setMaximumWidth(e->fontMetrics().averageCharWidth() * chars + 14);
+    e->setMinimumWidth(std::min(e->maximumWidth(), 40));
     widgets_[name] = e;
     if (display) {
         e->setReadOnly(true);
@@ -109,6 +113,9 @@ QComboBox* egre_hosp::addCombo(const std::string& name) {
     auto* c = new QComboBox;
     c->setObjectName(QString::fromStdString(name));
     c->setEditable(false);
+    // Long catalogue texts must not widen the form past the main window.
+    c->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    c->setMinimumContentsLength(12);
     widgets_[name] = c;
     c->installEventFilter(this);
     connect(c, &QComboBox::activated, this, [this, name, c](int i) {
@@ -168,17 +175,23 @@ void egre_hosp::build() {
     scroll->setWidgetResizable(true);
     auto* body = new QWidget;
     auto* g = new QGridLayout(body);
+    g->setColumnStretch(6, 1);   // room left over goes to the right, not between the boxes
     scroll->setWidget(body);
     outer->addWidget(scroll);
 
     int row = 0;
     auto label = [&](const char* text, int r, int c, int span = 1) {
         auto* l = new QLabel(q(text));
+        if (span == 1) {
+            l->setWordWrap(true);
+            l->setMaximumWidth(140);
+        }
         g->addWidget(l, r, c, 1, span);
         return l;
     };
     auto lookupButton = [&](const std::string& field) {
         QPushButton* b = addButton("bus_" + field, "...");
+        b->setFixedWidth(28);
         connect(b, &QPushButton::clicked, this, [this, field] {
             act("buscar " + field, [&] { form_.lookup(field); });
             refresh();
