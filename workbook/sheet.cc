@@ -1024,31 +1024,27 @@ RowWriter& RowWriter::boolean(bool v, StyleId style) {
   return *this;
 }
 
+void RowWriter::State::serialCell(double v, StyleId style, std::uint32_t minWidth, CellType type) {
+  begin(column, style, "><v>");
+  xml::appendNumber(buffer, v);
+  buffer += "</v></c>";
+  if (widths.size() <= column) widths.resize(column + 1);
+  widths[column] = std::max<std::uint32_t>(widths[column], minWidth);
+  if (!sheet->sinks.empty()) pending.push_back(FeedCell{column, type, v, 0});
+  ++column;
+}
+
 RowWriter& RowWriter::date(const Date& d, StyleId style) {
   State& s = *state_;
-  double v = serial(d);
   if (style == 0) style = s.sheet->ctx->dateStyle(s.columnStyle(s.column));
-  s.begin(s.column, style, "><v>");
-  xml::appendNumber(s.buffer, v);
-  s.buffer += "</v></c>";
-  if (s.widths.size() <= s.column) s.widths.resize(s.column + 1);
-  s.widths[s.column] = std::max<std::uint32_t>(s.widths[s.column], 10);
-  if (!s.sheet->sinks.empty()) s.pending.push_back(FeedCell{s.column, CellType::Date, v, 0});
-  ++s.column;
+  s.serialCell(serial(d), style, 10, CellType::Date);
   return *this;
 }
 
 RowWriter& RowWriter::dateTime(const DateTime& d, StyleId style) {
   State& s = *state_;
-  double v = serial(d);
   if (style == 0) style = s.sheet->ctx->dateTimeStyle(s.columnStyle(s.column));
-  s.begin(s.column, style, "><v>");
-  xml::appendNumber(s.buffer, v);
-  s.buffer += "</v></c>";
-  if (s.widths.size() <= s.column) s.widths.resize(s.column + 1);
-  s.widths[s.column] = std::max<std::uint32_t>(s.widths[s.column], 19);
-  if (!s.sheet->sinks.empty()) s.pending.push_back(FeedCell{s.column, CellType::DateTime, v, 0});
-  ++s.column;
+  s.serialCell(serial(d), style, 19, CellType::DateTime);
   return *this;
 }
 

@@ -142,6 +142,8 @@ struct RowWriter::State {
   StyleId columnStyle(std::uint32_t column);
 
   void begin(std::uint32_t column, StyleId style, const char* type);
+  // A date or date-time cell: its serial number, a column at least `minWidth` wide.
+  void serialCell(double serial, StyleId style, std::uint32_t minWidth, CellType type);
   void flush();
   // Flushes and returns the file of rows (rewound by the reader).
   std::FILE* finish();

@@ -1,5 +1,7 @@
 #include "app/lookups/hedad.h"
 
+#include "app/lookups/dialog_buttons.h"
+
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGuiApplication>
@@ -40,14 +42,7 @@ hedad::hedad(double edadIni, double edadFin, core::Dialogs& ui, QWidget* parent)
     pair(g, 0, "Desde:", fromAge, fromUnit, this, edad_.fromAge, edad_.fromUnit);
     pair(g, 1, "Hasta:", toAge, toUnit, this, edad_.toAge, edad_.toUnit);
     layout->addLayout(g);
-    auto* buttons = new QHBoxLayout;
-    aceptar = new QPushButton("Aceptar", this);
-    cancelar = new QPushButton("Cancelar", this);
-    for (QPushButton* b : {aceptar, cancelar}) {
-        b->setAutoDefault(false);
-        buttons->addWidget(b);
-    }
-    layout->addLayout(buttons);
+    addAcceptCancel(this, layout, aceptar, cancelar);
     connect(aceptar, &QPushButton::clicked, this, &hedad::accept);
     connect(cancelar, &QPushButton::clicked, this, &QDialog::reject);
     if (QScreen* s = QGuiApplication::primaryScreen()) move(s->availableGeometry().center() - rect().center());

@@ -1,5 +1,7 @@
 #include "app/lookups/hperiodo.h"
 
+#include "app/lookups/dialog_buttons.h"
+
 #include <QFormLayout>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -45,14 +47,7 @@ hperiodo::hperiodo(core::Context& ctx, QWidget* parent)
     form->addRow("De:", from);
     form->addRow("A:", to);
     layout->addLayout(form);
-    auto* buttons = new QHBoxLayout;
-    aceptar = new QPushButton("Aceptar", this);
-    cancelar = new QPushButton("Cancelar", this);
-    for (QPushButton* b : {aceptar, cancelar}) {
-        b->setAutoDefault(false);
-        buttons->addWidget(b);
-    }
-    layout->addLayout(buttons);
+    addAcceptCancel(this, layout, aceptar, cancelar);
     year->installEventFilter(this);
     connect(year, &QLineEdit::returnPressed, this, [this] {
         pull();
