@@ -48,14 +48,14 @@ TEST(DamagedTables, EachDamageGivesAClearErrorNamingTheFileAndChangesNothing) {
         {"text file", [](std::string) { return std::string("esto no es una tabla, es un texto cualquiera\n"); }, ErrorCode::Damaged},
         {"truncated in the header", [](std::string s) { return s.substr(0, 40); }, ErrorCode::Damaged},
         {"truncated in the rows", [&](std::string s) { return s.substr(0, headerLen + 10); }, ErrorCode::Damaged},
-        {"count beyond the file", [](std::string s) { s[4] = 100; return s; }, ErrorCode::Damaged},
-        {"unknown version", [](std::string s) { s[0] = 0x42; return s; }, ErrorCode::Damaged},
-        {"unknown code page", [](std::string s) { s[29] = static_cast<char>(0xC9); return s; }, ErrorCode::CodePage},
-        {"unknown field type", [](std::string s) { s[32 + 11] = 'Q'; return s; }, ErrorCode::Damaged},
-        {"record length disagrees", [](std::string s) { s[10] = 99; return s; }, ErrorCode::Damaged},
-        {"header length past the end", [](std::string s) { s[8] = 0; s[9] = 0x7F; return s; }, ErrorCode::Damaged},
-        {"field list without end mark", [&](std::string s) { s[32 + 32 * 3] = 'X'; return s; }, ErrorCode::Damaged},
-        {"zero-width field", [](std::string s) { s[32 + 16] = 0; return s; }, ErrorCode::Damaged},
+        {"count beyond the file", [](std::string s) { s.at(4) = 100; return s; }, ErrorCode::Damaged},
+        {"unknown version", [](std::string s) { s.at(0) = 0x42; return s; }, ErrorCode::Damaged},
+        {"unknown code page", [](std::string s) { s.at(29) = static_cast<char>(0xC9); return s; }, ErrorCode::CodePage},
+        {"unknown field type", [](std::string s) { s.at(32 + 11) = 'Q'; return s; }, ErrorCode::Damaged},
+        {"record length disagrees", [](std::string s) { s.at(10) = 99; return s; }, ErrorCode::Damaged},
+        {"header length past the end", [](std::string s) { s.at(8) = 0; s.at(9) = 0x7F; return s; }, ErrorCode::Damaged},
+        {"field list without end mark", [&](std::string s) { s.at(32 + 32 * 3) = 'X'; return s; }, ErrorCode::Damaged},
+        {"zero-width field", [](std::string s) { s.at(32 + 16) = 0; return s; }, ErrorCode::Damaged},
     };
     for (const Case& c : cases) {
         std::string p = dir.file("bad.dbf");
