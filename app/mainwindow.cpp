@@ -98,6 +98,13 @@ void MainWindow::setBarEnabled(const std::string& popup, int number, bool on) {
     a->setEnabled(on);
 }
 
+void MainWindow::barsOffWhile(QObject* window, const std::vector<std::pair<std::string, int>>& bars) {
+    for (const auto& [popup, number] : bars) setBarEnabled(popup, number, false);
+    connect(window, &QObject::destroyed, &barsAlive_, [this, bars] {
+        for (const auto& [popup, number] : bars) setBarEnabled(popup, number, true);
+    });
+}
+
 void MainWindow::closeEvent(QCloseEvent* e) {
     if (onClose) {
         auto run = std::move(onClose);

@@ -8,6 +8,8 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "core/paths.h"
 #include "shell/menu.h"
@@ -34,6 +36,9 @@ public:
     // Switches a bar off or on by popup name and bar number (separators count).
     void setBarEnabled(const std::string& popup, int bar, bool on);
     QAction* bar(const std::string& popup, int number) const;
+    // Switches the bars off while `window` lives; they come back when it is destroyed,
+    // unless the main window itself is going.
+    void barsOffWhile(QObject* window, const std::vector<std::pair<std::string, int>>& bars);
 
     // Runs when the window is closed by the user (`Finaliza`); cleared before quitting.
     std::function<void()> onClose;
@@ -46,4 +51,7 @@ private:
     std::map<std::string, Handler> handlers_;
     std::map<std::pair<std::string, int>, QAction*> bars_;
     std::map<QAction*, bool> neverEnabled_;
+    // Context of the connections that reach the maps above; declared last so it dies
+    // first, before the sub-windows' destruction could call into a half-destroyed window.
+    QObject barsAlive_;
 };

@@ -77,8 +77,7 @@ QMdiSubWindow* Program::openConfig() {
     };
     config_ = window_->workspace()->addSubWindow(form, Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     config_->setAttribute(Qt::WA_DeleteOnClose);
-    window_->setBarEnabled("administracion", 1, false);
-    connect(config_, &QObject::destroyed, this, [this] { window_->setBarEnabled("administracion", 1, true); });
+    window_->barsOffWhile(config_, {{"administracion", 1}});
     config_->show();
     return config_;
 }

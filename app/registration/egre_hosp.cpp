@@ -403,11 +403,6 @@ void egre_hosp::openFinder() {
     if (finder.exec() == QDialog::Accepted) form_.chosen();
 }
 
-void egre_hosp::closeEvent(QCloseEvent* e) {
-    if (onClosed) onClosed();
-    QWidget::closeEvent(e);
-}
-
 bool egre_hosp::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::FocusIn && !(keeper_ && keeper_->restoring()) && !syncing_) {
         const std::string name = watched->objectName().toStdString();
@@ -435,24 +430,15 @@ QMdiSubWindow* openForm(core::Context& ctx, MainWindow& main, lookups::Chooser* 
     for (QMdiSubWindow* s : main.workspace()->subWindowList())
         if (s->widget() && s->widget()->objectName() == "egre_hosp") return s;
     auto* form = new egre_hosp(ctx, state, chooser, nullptr, edition);
-    main.setBarEnabled("hospitalizacion", 1, false);
-    main.setBarEnabled("emergencia", 1, false);
+    main.barsOffWhile(form, {{"hospitalizacion", 1}, {"emergencia", 1}});
     if (!form->start()) {
         delete form;
-        main.setBarEnabled("hospitalizacion", 1, true);
-        main.setBarEnabled("emergencia", 1, true);
         return nullptr;
     }
     QMdiSubWindow* sub = main.workspace()->addSubWindow(form, Qt::Window | Qt::WindowTitleHint |
                                                                   Qt::WindowCloseButtonHint);
     sub->setAttribute(Qt::WA_DeleteOnClose);
     sub->setWindowIcon(QIcon(QString::fromStdString(ctx.folders.images + "almacen.ico")));
-    QPointer<MainWindow> m(&main);
-    form->onClosed = [m] {
-        if (!m) return;
-        m->setBarEnabled("hospitalizacion", 1, true);
-        m->setBarEnabled("emergencia", 1, true);
-    };
     sub->resize(860, 640);
     sub->show();
     return sub;

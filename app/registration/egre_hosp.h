@@ -4,7 +4,6 @@
 // in under the current form's name.
 #pragma once
 
-#include <QPointer>
 #include <QWidget>
 
 #include <functional>
@@ -46,13 +45,8 @@ public:
     // Shows the form's state in the widgets and applies the focus it asked for.
     void refresh();
 
-    // Runs when the window is closed ("Salir" or the close box), not when its parent
-    // is destroyed with it.
-    std::function<void()> onClosed;
-
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
-    void closeEvent(QCloseEvent* e) override;
 
 private:
     core::Context& ctx_;

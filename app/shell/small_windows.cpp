@@ -75,10 +75,12 @@ login::login(core::Context& ctx, QWidget* parent)
     connect(ok, &QPushButton::clicked, this, &login::aceptar);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(name_, &QLineEdit::returnPressed, this, [this] { password_->setFocus(); });
-    auto selectAll = [](QLineEdit* b) { QTimer::singleShot(0, b, &QLineEdit::selectAll); };
-    connect(qApp, &QApplication::focusChanged, this, [this, selectAll](QWidget*, QWidget* now) {
-        if (now == name_ || now == password_) selectAll(static_cast<QLineEdit*>(now));
-    });
+    // Each box is its own connection's context: the dialog's members are gone before its
+    // children, whose destruction still moves the focus.
+    for (QLineEdit* box : {name_, password_})
+        connect(qApp, &QApplication::focusChanged, box, [box](QWidget*, QWidget* now) {
+            if (now == box) QTimer::singleShot(0, box, &QLineEdit::selectAll);
+        });
 }
 
 void login::aceptar() {

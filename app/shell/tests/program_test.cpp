@@ -42,6 +42,21 @@ private slots:
         QCOMPARE(p.context().session.g_n_periodo, 9999.0);
     }
 
+    // The sub-windows go after the main window's own members: nothing may reach those
+    // members then (the sanitizer build sees it).
+    void closingTheMainWindowWithTheConfigurationOpenEndsCleanly() {
+        ShellRoot r;
+        baseTables(r);
+        {
+            Program p(r.ctx.folders, &r.ui);
+            p.afterLogin(true);
+            QVERIFY(!p.window().bar("administracion", 1)->isEnabled());
+            p.window().close();
+            QVERIFY(p.ended());
+        }
+        QVERIFY(std::filesystem::exists(r.ctx.settingsPath()));
+    }
+
     void aGoodConfigurationSaveEndsTheProgramSavingTheSettings() {
         ShellRoot r;
         baseTables(r);
