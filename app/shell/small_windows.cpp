@@ -74,7 +74,8 @@ login::login(core::Context& ctx, QWidget* parent)
     l->addLayout(buttons);
     connect(ok, &QPushButton::clicked, this, &login::aceptar);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(name_, &QLineEdit::returnPressed, this, [this] { password_->setFocus(); });
+    // Enter in the name goes on to the password; only there does it press "Aceptar".
+    name_->installEventFilter(this);
     // Each box is its own connection's context: the dialog's members are gone before its
     // children, whose destruction still moves the focus.
     for (QLineEdit* box : {name_, password_})
@@ -93,6 +94,17 @@ void login::aceptar() {
         return;
     }
     accept();
+}
+
+bool login::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == name_ && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            password_->setFocus(Qt::TabFocusReason);
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void login::keyPressEvent(QKeyEvent* e) {

@@ -10,13 +10,18 @@
 
 class SmallWindowsTest : public QObject {
     Q_OBJECT
-private slots:
-    void loginUpperCasesAndAdmitsAnInstalledUser() {
-        ShellRoot r;
+
+    // An empty configuration and the user ADMIN with the password VAKO.
+    static void installAdmin(ShellRoot& r) {
         r.configTable();
         dbf::Table u = r.table("usuarios", {dbf::Field::character("usr_logi", 12), dbf::Field::character("usr_pass", 127)});
         ShellRoot::add(u, {{"usr_logi", "ADMIN"}, {"usr_pass", shell::hashPassword("VAKO")}});
-        u.close();
+    }
+
+private slots:
+    void loginUpperCasesAndAdmitsAnInstalledUser() {
+        ShellRoot r;
+        installAdmin(r);
         login w(r.ctx);
         w.show();
         QTest::keyClicks(w.nameBox(), "admin");
@@ -31,6 +36,23 @@ private slots:
         QCOMPARE(w.result(), int(QDialog::Accepted));
         QCOMPARE(w.outcome(), shell::LoginOutcome::AdmittedFirstStart);
         QCOMPARE(r.ctx.session.g_usuario, std::string("ADMIN"));
+    }
+
+    // Enter in the name moves on to the password; Enter there logs in.
+    void theLoginIsTypedWithTheKeyboard() {
+        ShellRoot r;
+        installAdmin(r);
+        login w(r.ctx);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w.nameBox()));
+        QTest::keyClicks(w.nameBox(), "admin");
+        QTest::keyClick(w.nameBox(), Qt::Key_Return);
+        QVERIFY(r.ui.texts("status").empty());
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w.passwordBox()));
+        QTest::keyClicks(w.passwordBox(), "vako");
+        QTest::keyClick(w.passwordBox(), Qt::Key_Return);
+        QCOMPARE(w.result(), int(QDialog::Accepted));
     }
 
     void escapeCancelsTheLogin() {
