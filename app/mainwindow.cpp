@@ -1,10 +1,16 @@
 #include "app/mainwindow.h"
 
+#include <algorithm>
+
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QIcon>
+#include <QLayout>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScrollArea>
 #include <QStatusBar>
 
 #include "dbf/files.h"
@@ -21,7 +27,46 @@ MainWindow::MainWindow(const core::Folders& folders, QWidget* parent)
     setWindowFlags((windowFlags() | Qt::MSWindowsFixedSizeDialogHint) & ~Qt::WindowMaximizeButtonHint);
     if (auto icon = dbf::findNoCase(folders.images + "VAK.ICO")) setWindowIcon(QIcon(q(*icon)));
     setCentralWidget(workspace_);
+    statusBar()->setSizeGripEnabled(false);   // the window cannot be resized
     statusBar()->show();
+    // The workspace takes its final size when the window is first laid out.
+    workspace_->viewport()->installEventFilter(this);
+}
+
+QMdiSubWindow* MainWindow::addInner(QWidget* content, Qt::WindowFlags flags) {
+    QMdiSubWindow* sub = workspace_->addSubWindow(content, flags);
+    sub->setAttribute(Qt::WA_DeleteOnClose);
+    // The frame itself never takes the focus: reached by Tab, it would keep a tab move
+    // pending and replay it, a field too far, whenever a check's message box hands the
+    // focus back. Scroll areas pass the focus on, so Tab goes round the fields.
+    sub->setFocusPolicy(Qt::NoFocus);
+    for (QScrollArea* area : content->findChildren<QScrollArea*>()) area->setFocusPolicy(Qt::NoFocus);
+    sub->setStyleSheet("QLineEdit:focus, QComboBox:focus, QSpinBox:focus, QPushButton:focus {"
+                       " border: 2px solid rgb(0, 90, 200); }");
+    connect(qApp, &QApplication::focusChanged, sub, [sub](QWidget*, QWidget* now) {
+        if (!now || !sub->isAncestorOf(now)) return;
+        for (QWidget* p = now->parentWidget(); p && p != sub; p = p->parentWidget())
+            if (auto* area = qobject_cast<QScrollArea*>(p)) area->ensureWidgetVisible(now);
+    });
+    if (layout()) layout()->activate();
+    fit(sub, true);
+    return sub;
+}
+
+void MainWindow::fit(QMdiSubWindow* sub, bool centre) {
+    const QRect area = workspace_->viewport()->rect();
+    const QSize size = sub->sizeHint().expandedTo(sub->minimumSizeHint()).boundedTo(area.size());
+    if (sub->size() != size) sub->resize(size);
+    QPoint at = centre ? area.center() - QRect(QPoint(), size).center() : sub->pos();
+    at.setX(std::clamp(at.x(), 0, std::max(0, area.width() - size.width())));
+    at.setY(std::clamp(at.y(), 0, std::max(0, area.height() - size.height())));
+    sub->move(at);
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == workspace_->viewport() && event->type() == QEvent::Resize)
+        for (QMdiSubWindow* sub : workspace_->subWindowList()) fit(sub, false);
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void MainWindow::buildMenu(const shell::Menu& menu) {

@@ -15,12 +15,20 @@
 #include "shell/menu.h"
 
 class QAction;
+class QMdiSubWindow;
 
 class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
     explicit MainWindow(const core::Folders& folders, QWidget* parent = nullptr);
     QMdiArea* workspace() const { return workspace_; }
+
+    // Puts a window inside the workspace, deleted when it is closed. It fits the
+    // workspace with its title bar in view (taller content scrolls inside it); Tab and
+    // Enter go round its own controls; the control that takes the focus is scrolled
+    // into view and marked.
+    QMdiSubWindow* addInner(QWidget* content,
+                            Qt::WindowFlags flags = Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
 
     // What a bar's action starts; the text after the first blank is passed as arguments.
     using Handler = std::function<void(const std::string& args)>;
@@ -45,12 +53,16 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QMdiArea* workspace_;
     std::map<std::string, Handler> handlers_;
     std::map<std::pair<std::string, int>, QAction*> bars_;
     std::map<QAction*, bool> neverEnabled_;
+
+    // Within the workspace's visible area, centred where it was not placed yet.
+    void fit(QMdiSubWindow* sub, bool centre);
     // Context of the connections that reach the maps above; declared last so it dies
     // first, before the sub-windows' destruction could call into a half-destroyed window.
     QObject barsAlive_;

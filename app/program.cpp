@@ -75,8 +75,7 @@ QMdiSubWindow* Program::openConfig() {
         if (config_) config_->close();
         Finaliza();
     };
-    config_ = window_->workspace()->addSubWindow(form, Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-    config_->setAttribute(Qt::WA_DeleteOnClose);
+    config_ = window_->addInner(form);
     window_->barsOffWhile(config_, {{"administracion", 1}});
     config_->show();
     return config_;

@@ -11,6 +11,7 @@
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -83,7 +84,7 @@ QLineEdit* egre_hosp::addLine(const std::string& name, int maxLength, bool displ
     e->setObjectName(QString::fromStdString(name));
     e->setMaxLength(maxLength);
     // Boxes as wide as what they hold (long texts capped), so the form fits the main window.
-    const int chars = display ? std::min(maxLength, 30) : std::min(maxLength, 24) + 1;
+    const int chars = display ? std::min(maxLength, 30) : std::min(maxLength, 20) + 1;
     e->setMaximumWidth(e->fontMetrics().averageCharWidth() * chars + 14);
     e->setMinimumWidth(std::min(e->maximumWidth(), 40));
     widgets_[name] = e;
@@ -172,6 +173,7 @@ void egre_hosp::build() {
     outer->addLayout(bar);
 
     auto* scroll = new QScrollArea;
+    scroll_ = scroll;
     scroll->setWidgetResizable(true);
     auto* body = new QWidget;
     auto* g = new QGridLayout(body);
@@ -398,6 +400,16 @@ void egre_hosp::refresh() {
         w->setFocus(Qt::OtherFocusReason);
 }
 
+QSize egre_hosp::sizeHint() const {
+    // The whole form unscrolled; the main window cuts it down to what fits.
+    const QSize body = scroll_->widget()->sizeHint();
+    const int bar = scroll_->verticalScrollBar()->sizeHint().width();
+    const QMargins m = layout()->contentsMargins();
+    const int toolbar = layout()->itemAt(0)->sizeHint().height() + layout()->spacing();
+    return {body.width() + bar + 2 * scroll_->frameWidth() + m.left() + m.right(),
+            toolbar + body.height() + 2 * scroll_->frameWidth() + m.top() + m.bottom()};
+}
+
 void egre_hosp::openFinder() {
     hegre finder(form_.store().table(), ctx_.session, form_.state().buffer, ctx_.folders.images, this);
     if (finder.exec() == QDialog::Accepted) form_.chosen();
@@ -435,11 +447,8 @@ QMdiSubWindow* openForm(core::Context& ctx, MainWindow& main, lookups::Chooser* 
         delete form;
         return nullptr;
     }
-    QMdiSubWindow* sub = main.workspace()->addSubWindow(form, Qt::Window | Qt::WindowTitleHint |
-                                                                  Qt::WindowCloseButtonHint);
-    sub->setAttribute(Qt::WA_DeleteOnClose);
+    QMdiSubWindow* sub = main.addInner(form);
     sub->setWindowIcon(QIcon(QString::fromStdString(ctx.folders.images + "almacen.ico")));
-    sub->resize(860, 640);
     sub->show();
     return sub;
 }

@@ -24,6 +24,7 @@ class QLabel;
 class QLineEdit;
 class QMdiSubWindow;
 class QPushButton;
+class QScrollArea;
 
 class egre_hosp : public QWidget {
     Q_OBJECT
@@ -44,6 +45,7 @@ public:
 
     // Shows the form's state in the widgets and applies the focus it asked for.
     void refresh();
+    QSize sizeHint() const override;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -54,6 +56,7 @@ private:
     std::map<std::string, QWidget*> widgets_;
     QLabel *lblEstadio_ = nullptr, *lblTratamien_ = nullptr;
     QFrame* delivery_ = nullptr;
+    QScrollArea* scroll_ = nullptr;
     FocusKeeper* keeper_ = nullptr;
     bool syncing_ = false;
 

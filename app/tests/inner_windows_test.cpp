@@ -1,0 +1,141 @@
+// The windows that open inside the 800x680 main window: each fits in it with its title
+// bar in view, scrolls to the field that takes the focus and marks that field.
+#include <QtTest>
+
+#include <QComboBox>
+#include <QImage>
+#include <QLineEdit>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+
+#include "app/registration/egre_hosp.h"
+#include "app/tests/demo_program.h"
+#include "dbf/table.h"
+
+namespace {
+
+const QColor kMark(0, 90, 200);
+
+bool wholeInView(QWidget* w) { return w->isVisible() && w->visibleRegion().boundingRect() == w->rect(); }
+
+bool marked(QWidget* w) {
+    const QImage image = w->grab().toImage();
+    for (int x = 0; x < image.width(); ++x)
+        for (int y : {0, 1, image.height() - 1, image.height() - 2})
+            if (QColor(image.pixel(x, y)) == kMark) return true;
+    return false;
+}
+
+}  // namespace
+
+class InnerWindowsTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<DemoProgram> demo;
+
+    UserDriver& user() { return *demo->user; }
+    QMdiArea* area() { return demo->main().workspace(); }
+
+    void start() {
+        demo = std::make_unique<DemoProgram>();
+        demo->start();
+        user().answer("Activar la búsqueda por descripción", Qt::Key_Escape);
+    }
+
+    // From a pad's hot key, the bar so many places down the popup.
+    QMdiSubWindow* openBar(Qt::Key pad, int down) {
+        user().press(pad, Qt::AltModifier);
+        for (int i = 0; i < down; ++i) user().press(Qt::Key_Down);
+        user().press(Qt::Key_Return);
+        return area()->activeSubWindow();
+    }
+
+    void fits(QMdiSubWindow* sub) {
+        QVERIFY(sub);
+        const QRect inside = area()->viewport()->rect();
+        QVERIFY2(inside.contains(sub->geometry()),
+                 qPrintable(QString("%1: %2,%3 %4x%5 in %6x%7")
+                                .arg(sub->windowTitle())
+                                .arg(sub->x()).arg(sub->y()).arg(sub->width()).arg(sub->height())
+                                .arg(inside.width()).arg(inside.height())));
+        // Its buttons are in view, not below or beside the main window's edge.
+        for (QPushButton* b : sub->widget()->findChildren<QPushButton*>())
+            if (b->isVisibleTo(sub->widget()) && !b->text().isEmpty() && b->text() != "...")
+                QVERIFY2(wholeInView(b), qPrintable(sub->windowTitle() + ": " + b->text()));
+    }
+
+    // Enter through the form's fields, typing a value where the field needs one to let
+    // the focus go; each field reached is in view and marked.
+    void walkTheFields(egre_hosp* form) {
+        const std::vector<std::pair<const char*, QString>> steps = {
+            {"numhc", "HC1"}, {"tipodoc", "1"}, {"doc_iden", "45678901"}, {"etnia", "80"}, {"financia", "02"},
+            {"apell", "PEREZ"}, {"nomb", "ANA"}, {"sexo", "2"}, {"edad", "30"}, {"tipoedad", "A"},
+            {"ubigeo", "150101"}, {"fecing", ""}, {"fecegr", ""}, {"condicion", "1"}, {"coddiag1", "A090"},
+            {"coddiag2", ""}, {"coddiag3", ""}, {"coddiag4", ""}, {"codcpt1", ""}, {"codcpt2", ""},
+            {"codcpt3", ""}, {"codcpt4", ""}, {"ups", "240100"}, {"codpsal", "14012345601"}};
+        for (const auto& [name, text] : steps) {
+            QCOMPARE(user().focusName(), QString(name));
+            QWidget* field = form->widget(name);
+            QVERIFY2(wholeInView(field), name);
+            QVERIFY2(marked(field), name);
+            if (!text.isEmpty()) user().type(text);
+            user().press(Qt::Key_Return);
+        }
+    }
+
+private slots:
+    void cleanup() { demo.reset(); }
+
+    void theConfigurationAndTheDischargeFormFitTheMainWindow() {
+        start();
+        QMdiSubWindow* config = openBar(Qt::Key_A, 1);
+        QCOMPARE(config->windowTitle(), QString::fromUtf8("Configuración Local"));
+        fits(config);
+        config->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+        QMdiSubWindow* sub = openBar(Qt::Key_E, 1);
+        QCOMPARE(sub->windowTitle(), QString::fromUtf8("Registro de Datos: Egresos"));
+        fits(sub);
+        // Its content is taller than the main window: it scrolls, the toolbar stays.
+        auto* scroll = sub->widget()->findChild<QScrollArea*>();
+        QVERIFY(scroll && scroll->verticalScrollBar()->maximum() > 0);
+        sub->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    void theOlderDischargeFormFitsTheMainWindow() {
+        start();
+        // The older edition writes the attending professional, which the table then held.
+        const std::string path = demo->root + "/Data/egresos.dbf";
+        std::vector<dbf::Field> fields = dbf::Table::open(path).fields();
+        fields.push_back(dbf::Field::character("pf_codpsal", 11));
+        dbf::Table::create(path, fields);
+        QMdiSubWindow* sub = openEgreHosp2(demo->program->context(), demo->main(), nullptr);
+        fits(sub);
+    }
+
+    void theFocusedFieldIsScrolledIntoViewAndMarked() {
+        start();
+        QMdiSubWindow* sub = openBar(Qt::Key_E, 1);
+        auto* form = qobject_cast<egre_hosp*>(sub->widget());
+        QVERIFY(form);
+        user().click(form->button("btnNuevo"));
+        walkTheFields(form);
+        // Enter in the last field goes round to the first.
+        QCOMPARE(user().focusName(), QString("numhc"));
+        QVERIFY(!marked(form->widget("nomb")));
+
+        // A refused save (no dates) puts the focus on a failed field, wherever it lies.
+        user().click(form->button("btnGuardar"));
+        QWidget* failed = QApplication::focusWidget();
+        QVERIFY(failed && form->isAncestorOf(failed));
+        QVERIFY(wholeInView(failed));
+        QVERIFY(marked(failed));
+    }
+};
+
+QTEST_MAIN(InnerWindowsTest)
+#include "inner_windows_test.moc"

@@ -1,0 +1,106 @@
+// Drives the program as a user does, for whole-window tests under offscreen Qt: keys go
+// where the focus is, each message box is answered with a key and its text recorded,
+// each modal window gets the steps the test gave for it, and after a modal window
+// closes the main window is active again, as a window manager makes it.
+#pragma once
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
+#include <QTimer>
+#include <QtTest>
+
+#include <algorithm>
+#include <deque>
+#include <functional>
+#include <utility>
+#include <vector>
+
+class UserDriver : public QObject {
+public:
+    explicit UserDriver(QWidget* main) : main_(main) {
+        connect(&tick_, &QTimer::timeout, this, [this] { step(); });
+        tick_.start(5);
+    }
+
+    // Message boxes whose text holds `text` are answered with `key` from now on; any
+    // other box gets Enter, its default button.
+    void answer(const QString& text, Qt::Key key) { answers_.push_back({text, key}); }
+    // The next modal window of this object name gets these steps (it must close itself).
+    void whenOpens(const QString& name, std::function<void(QWidget*)> steps) { modal_.push_back({name, std::move(steps)}); }
+
+    // The texts of the message boxes shown so far, in order; windows nobody expected.
+    QStringList boxes;
+    QStringList unexpected;
+
+    QWidget* focus() const {
+        if (QWidget* p = QApplication::activePopupWidget()) return p;
+        return QApplication::focusWidget();
+    }
+    QString focusName() const {
+        QWidget* f = QApplication::focusWidget();
+        return f ? f->objectName() : QString("(ninguno)");
+    }
+
+    // Typing and single keys, each followed by what the event loop does with them.
+    void type(const QString& text) {
+        QWidget* f = focus();
+        QVERIFY2(f, "no widget has the focus");
+        QTest::keyClicks(f, text);
+        settle();
+    }
+    void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QWidget* f = focus();
+        if (!f) f = QApplication::activeWindow();
+        QVERIFY2(f, "no window is active");
+        QTest::keyClick(f, key, modifiers);
+        settle();
+    }
+    void click(QWidget* w) {
+        QTest::mouseClick(w, Qt::LeftButton);
+        settle();
+    }
+    static void settle() { QTest::qWait(10); }
+
+    // The text of the transient status window now shown, if any.
+    static QString statusText() {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->objectName() == "wait_window" && w->isVisible())
+                if (auto* l = w->findChild<QLabel*>("wait_text")) return l->text();
+        return {};
+    }
+
+private:
+    QPointer<QWidget> main_;
+    QTimer tick_;
+    std::vector<std::pair<QString, Qt::Key>> answers_;
+    std::deque<std::pair<QString, std::function<void(QWidget*)>>> modal_;
+    std::vector<QPointer<QWidget>> handled_;
+
+    void step() {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal) {
+            if (main_ && main_->isVisible() && !QApplication::activeWindow() && !QApplication::activePopupWidget())
+                main_->activateWindow();
+            return;
+        }
+        if (!modal->isVisible() || std::find(handled_.begin(), handled_.end(), modal) != handled_.end()) return;
+        handled_.push_back(modal);
+        if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+            boxes << box->text();
+            Qt::Key key = Qt::Key_Return;
+            for (const auto& [text, k] : answers_)
+                if (box->text().contains(text)) key = k;
+            QTest::keyClick(box, key);
+        } else if (!modal_.empty() && modal_.front().first == modal->objectName()) {
+            auto steps = std::move(modal_.front().second);
+            modal_.pop_front();
+            steps(modal);
+        } else {
+            unexpected << modal->objectName();
+            QTest::keyClick(modal, Qt::Key_Escape);
+        }
+    }
+};
