@@ -57,44 +57,51 @@ core::Choice QtDialogs::abortRetryIgnore(const std::string& text, const std::str
 }
 
 void QtDialogs::status(const std::string& text, int timeoutMs) {
-    // One status window at a time: a new message replaces the one shown.
-    if (!statusWindow_) {
-        auto* w = new QWidget(parent_, Qt::ToolTip | Qt::FramelessWindowHint);
-        w->setObjectName("wait_window");
-        w->setAttribute(Qt::WA_DeleteOnClose);
-        auto* l = new QVBoxLayout(w);
-        statusLabel_ = new QLabel(w);
-        statusLabel_->setObjectName("wait_text");
-        l->addWidget(statusLabel_);
-        w->setStyleSheet("QWidget#wait_window { background: #ffffe1; border: 1px solid black; }");
-        statusWindow_ = w;
-        qApp->installEventFilter(this);
-    }
-    statusLabel_->setText(q(text));
-    statusWindow_->adjustSize();
-    if (parent_) {
-        QPoint topRight = parent_->mapToGlobal(QPoint(parent_->width() - statusWindow_->width() - 8, 8));
-        statusWindow_->move(topRight);
-    }
-    statusWindow_->show();
-    statusWindow_->raise();
+    // Each message has a window of its own; the one before goes at once.
+    closeStatus();
+    auto* w = new QWidget(parent_, Qt::ToolTip | Qt::FramelessWindowHint);
+    w->setObjectName("wait_window");
+    auto* l = new QVBoxLayout(w);
+    auto* label = new QLabel(q(text), w);
+    label->setObjectName("wait_text");
+    l->addWidget(label);
+    w->setStyleSheet("QWidget#wait_window { background: #ffffe1; border: 1px solid black; }");
+    w->adjustSize();
+    if (parent_) w->move(parent_->mapToGlobal(QPoint(parent_->width() - w->width() - 8, 8)));
+    statusWindow_ = w;
+    qApp->installEventFilter(this);
+    w->show();
+    w->raise();
     // A long run blocks the event loop: paint now so its progress text moves.
-    statusWindow_->repaint();
+    w->repaint();
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    if (timeoutMs > 0) {
-        QPointer<QWidget> w = statusWindow_;
-        QEventLoop wait;
-        QTimer::singleShot(timeoutMs, &wait, &QEventLoop::quit);
-        connect(w, &QObject::destroyed, &wait, &QEventLoop::quit);
-        wait.exec();
-        if (w) w->close();
-    }
+    if (timeoutMs <= 0) return;
+    QEventLoop wait;
+    waiting_ = &wait;
+    QTimer::singleShot(timeoutMs, &wait, &QEventLoop::quit);
+    wait.exec();
+    waiting_ = nullptr;
+    closeStatus();
+}
+
+void QtDialogs::closeStatus() {
+    if (!statusWindow_) return;
+    qApp->removeEventFilter(this);
+    statusWindow_->hide();
+    statusWindow_->deleteLater();
+    statusWindow_ = nullptr;
 }
 
 bool QtDialogs::eventFilter(QObject* watched, QEvent* event) {
-    if (statusWindow_ && (event->type() == QEvent::KeyPress || event->type() == QEvent::MouseButtonPress)) {
-        statusWindow_->close();
-        qApp->removeEventFilter(this);
+    const QEvent::Type t = event->type();
+    if (statusWindow_ && (t == QEvent::KeyPress || t == QEvent::MouseButtonPress)) {
+        // A key or a click ends a wait and is spent on it; a message that does not
+        // wait just closes, and the key goes on to where it was typed.
+        if (waiting_) {
+            waiting_->quit();
+            return true;
+        }
+        closeStatus();
     }
     return QObject::eventFilter(watched, event);
 }

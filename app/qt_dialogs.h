@@ -8,7 +8,7 @@
 
 #include "core/dialogs.h"
 
-class QLabel;
+class QEventLoop;
 
 class QtDialogs : public QObject, public core::Dialogs {
     Q_OBJECT
@@ -31,5 +31,7 @@ protected:
 private:
     QPointer<QWidget> parent_;
     QPointer<QWidget> statusWindow_;
-    QLabel* statusLabel_ = nullptr;
+    QEventLoop* waiting_ = nullptr;   // the wait of the message now shown, if it waits
+
+    void closeStatus();
 };
