@@ -126,6 +126,10 @@ class Professionals {
 public:
     explicit Professionals(dbf::Table& t)
         : t_(t), schema_(t.schema()), rowLength_(static_cast<size_t>(t.recordLength())) {
+        name_ = schema_->index(col::nombre);
+        for (const std::string& c : {col::codpsal, col::cod_2000}) pair_.push_back(span(schema_->index(c)));
+        for (const std::string& c : kProfessionalValues)
+            if (schema_->index(c) >= 0) values_.push_back(span(schema_->index(c)));
         const size_t n = t.recordCount();
         rows_.reserve(n);
         for (size_t i = 0; i < n; ++i) {
@@ -134,10 +138,6 @@ public:
         }
         stored_ = rows_.size();
         changed_.assign(stored_, false);
-        name_ = schema_->index(col::nombre);
-        for (const std::string& c : {col::codpsal, col::cod_2000}) pair_.push_back(span(schema_->index(c)));
-        for (const std::string& c : kProfessionalValues)
-            if (schema_->index(c) >= 0) values_.push_back(span(schema_->index(c)));
     }
 
     // Merges every row of a professional file, in stored order: a row of the same pair
