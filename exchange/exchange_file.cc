@@ -12,6 +12,7 @@
 #include "core/dates.h"
 #include "dbf/codepage.h"
 #include "dbf/error.h"
+#include "dbf/files.h"
 
 namespace exchange {
 namespace {
@@ -233,6 +234,7 @@ std::vector<dbf::Field> exchangeFields(const std::vector<dbf::Field>& source) {
 size_t writeExchangeFile(dbf::Table& source, const std::string& path,
                          const std::function<bool(const dbf::RowView&)>& take) {
     std::vector<dbf::Field> fields = exchangeFields(source.fields());
+    dbf::removeStaleTemps(path);   // what a send killed halfway left beside the file
     dbf::Table out = dbf::Table::create(path, fields, dbf::Format::DBase3, source.codePage(), dbf::Access::Exclusive);
     size_t written = 0;
     out.rebuild(fields, [&](dbf::RowSink& sink) {

@@ -22,6 +22,8 @@ namespace {
 const char* const kTitle = "Aplicativo VAKO";
 const char* const kNothingChanged = " No se ha modificado ninguna tabla ni eliminado ningún archivo.";
 
+std::string indexPath(const dbf::Table& t) { return t.path().substr(0, t.path().size() - 4) + ".idx"; }
+
 struct MasterRow {
     std::string code, category, disa, red, mic;
 };
@@ -181,8 +183,7 @@ public:
         });
         // The index is derived data; one that cannot be written now is rebuilt when used.
         try {
-            const std::string& p = t_.path();
-            dbf::Index::build(t_, core::indexKey(table::medicos)).save(p.substr(0, p.size() - 4) + ".idx");
+            dbf::Index::build(t_, core::indexKey(table::medicos)).save(indexPath(t_));
         } catch (const dbf::Error&) {
         }
     }
@@ -284,6 +285,7 @@ ReceptionResult receiveMonth(core::Context& ctx, const Period& period, const Rec
         // What a run killed halfway left beside the table is only taking room.
         dbf::removeStaleTemps(held.back().path());
     }
+    dbf::removeStaleTemps(indexPath(held[2]));
     dbf::Table& egresos = held[0];
     dbf::Table& emergencias = held[1];
     dbf::Table& medicos = held[2];
