@@ -17,17 +17,6 @@
 namespace exchange {
 namespace {
 
-// Byte ranges copied as they are from one row layout to another, neighbours merged.
-struct Span {
-    size_t from, to, length;
-};
-
-void addSpan(std::vector<Span>& spans, size_t from, size_t to, size_t length) {
-    if (!spans.empty() && spans.back().from + spans.back().length == from && spans.back().to + spans.back().length == to)
-        spans.back().length += length;
-    else spans.push_back({from, to, length});
-}
-
 bool endsWithNoCase(const std::string& s, const char* tail) {
     size_t n = std::strlen(tail);
     return s.size() >= n && ::strcasecmp(s.c_str() + s.size() - n, tail) == 0;
@@ -241,21 +230,18 @@ size_t writeExchangeFile(dbf::Table& source, const std::string& path,
         // Columns of the same definition go byte for byte; the others by their value.
         const auto& to = sink.schema()->fields();
         const auto& from = source.fields();
-        std::vector<Span> same;
-        std::vector<int> converted;
+        std::vector<int> same, converted;
         for (size_t i = 0; i < to.size(); ++i) {
-            if (from[i].type == to[i].type && from[i].length == to[i].length && from[i].decimals == to[i].decimals &&
-                !from[i].nullable)
-                addSpan(same, static_cast<size_t>(from[i].offset), static_cast<size_t>(to[i].offset),
-                        static_cast<size_t>(to[i].length));
-            else converted.push_back(static_cast<int>(i));
+            bool alike = from[i].type == to[i].type && from[i].length == to[i].length &&
+                         from[i].decimals == to[i].decimals && !from[i].nullable;
+            (alike ? same : converted).push_back(static_cast<int>(i));
         }
         const std::string blankRow = sink.blankRow();
         std::string row;
         source.scan([&](const dbf::RowView& r) {
             if (!take(r)) return true;
             row = blankRow;
-            for (const Span& s : same) std::memcpy(row.data() + s.to, r.data() + s.from, s.length);
+            for (int i : same) std::memcpy(row.data() + to[i].offset, r.data() + from[i].offset, to[i].length);
             for (int i : converted) sink.encode(row.data(), i, r.value(i));
             sink.putRaw(row);
             ++written;

@@ -17,20 +17,6 @@ namespace {
 const char* const kTitle = "Aplicativo VAKO";
 constexpr int kFirstYear = 2015, kLastYear = 2050;
 
-FrameParams make(std::string name, std::string caption, std::string popup, int bar, FolderSource discharge,
-                 FolderSource emergency, std::string picture, std::string action) {
-    FrameParams p;
-    p.name = std::move(name);
-    p.caption = std::move(caption);
-    p.popup = std::move(popup);
-    p.bar = bar;
-    p.dischargeFolder = discharge;
-    p.emergencyFolder = emergency;
-    p.picture = std::move(picture);
-    p.action = std::move(action);
-    return p;
-}
-
 // A folder box's text, trimmed, ending in "\\" (a trama folder's own ending replaced).
 std::string withBackslash(const std::string& folder) {
     std::string f = core::trim(folder);
@@ -41,42 +27,51 @@ std::string withBackslash(const std::string& folder) {
 }  // namespace
 
 const FrameParams& sendParams() {
-    static const FrameParams p = [] {
-        FrameParams f = make("d_envio", "Envio de información", "administracion", 6, FolderSource::DischargeOutput,
-                             FolderSource::EmergencyOutput, "d_envio.png", "Generar");
-        f.refusesUnconfigured = true;
-        return f;
-    }();
+    static const FrameParams p{.name = "d_envio",
+                               .caption = "Envio de información",
+                               .popup = "administracion",
+                               .bar = 6,
+                               .dischargeFolder = FolderSource::DischargeOutput,
+                               .emergencyFolder = FolderSource::EmergencyOutput,
+                               .picture = "d_envio.png",
+                               .action = "Generar",
+                               .refusesUnconfigured = true};
     return p;
 }
 
 const FrameParams& receptionParams() {
-    static const FrameParams p = [] {
-        FrameParams f = make("d_recepcion", "Recepción de información", "administracion", 8,
-                             FolderSource::DischargeInput, FolderSource::EmergencyInput, "d_recep.png", "Recepcionar");
-        f.refusesEstablishment = true;
-        return f;
-    }();
+    static const FrameParams p{.name = "d_recepcion",
+                               .caption = "Recepción de información",
+                               .popup = "administracion",
+                               .bar = 8,
+                               .dischargeFolder = FolderSource::DischargeInput,
+                               .emergencyFolder = FolderSource::EmergencyInput,
+                               .picture = "d_recep.png",
+                               .action = "Recepcionar",
+                               .refusesEstablishment = true};
     return p;
 }
 
 const FrameParams& qualityParams() {
-    static const FrameParams p = [] {
-        FrameParams f = make("d_calidad", "Control de calidad de información", "utilitario", 1,
-                             FolderSource::DischargeOutput, FolderSource::EmergencyOutput, "d_calidad.png", "Evaluar");
-        f.salirClosesTables = true;
-        return f;
-    }();
+    static const FrameParams p{.name = "d_calidad",
+                               .caption = "Control de calidad de información",
+                               .popup = "utilitario",
+                               .bar = 1,
+                               .picture = "d_calidad.png",
+                               .action = "Evaluar",
+                               .salirClosesTables = true};
     return p;
 }
 
 const FrameParams& importParams() {
-    static const FrameParams p = [] {
-        FrameParams f = make("d_importar", "Importar información (TRAMAS)", "administracion", 10,
-                             FolderSource::TramaDischarge, FolderSource::TramaEmergency, "", "Procesar");
-        f.dischargeLabel = "Egresos y Médicos:";
-        return f;
-    }();
+    static const FrameParams p{.name = "d_importar",
+                               .caption = "Importar información (TRAMAS)",
+                               .popup = "administracion",
+                               .bar = 10,
+                               .dischargeLabel = "Egresos y Médicos:",
+                               .dischargeFolder = FolderSource::TramaDischarge,
+                               .emergencyFolder = FolderSource::TramaEmergency,
+                               .action = "Procesar"};
     return p;
 }
 

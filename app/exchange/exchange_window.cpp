@@ -21,18 +21,12 @@
 #include "app/guard.h"
 #include "app/lookups/focus_keeper.h"
 #include "app/mainwindow.h"
+#include "app/shell/choice_box.h"
 #include "dbf/files.h"
 
 namespace {
 
 QString q(const std::string& s) { return QString::fromStdString(s); }
-
-void showChoices(QComboBox* box, const std::vector<shell::Choice>& items, const std::string& value) {
-    QSignalBlocker block(box);
-    box->clear();
-    for (const shell::Choice& c : items) box->addItem(q(c.shown), q(c.code));
-    box->setCurrentIndex(value.empty() ? -1 : box->findData(q(value)));
-}
 
 // A picture file of the images folder, found without regard to letter case.
 QString image(const core::Context& ctx, const std::string& name) {
@@ -165,11 +159,11 @@ bool ExchangeWindow::start() {
 
 void ExchangeWindow::refresh() {
     syncing_ = true;
-    showChoices(level, frame_.levels, frame_.level);
-    showChoices(disa, frame_.disas, frame_.disa);
-    showChoices(red, frame_.reds, frame_.red);
-    showChoices(micro, frame_.micros, frame_.micro);
-    showChoices(estab, frame_.estabs, frame_.estab);
+    fillChoices(level, frame_.levels, frame_.level);
+    fillChoices(disa, frame_.disas, frame_.disa);
+    fillChoices(red, frame_.reds, frame_.red);
+    fillChoices(micro, frame_.micros, frame_.micro);
+    fillChoices(estab, frame_.estabs, frame_.estab);
     year->setValue(frame_.year);
     {
         QSignalBlocker block(month);

@@ -85,6 +85,17 @@ struct Installation {
         demo::generateEmergencies(t, data(), emergencies, year, seed + 1000);
     }
 
+    // Appends a row with these values (the other columns empty); returns its number.
+    size_t add(const std::string& table, const std::vector<std::pair<std::string, dbf::Value>>& values,
+               bool deleted = false) {
+        dbf::Table t = dbf::Table::open(data(table + ".dbf"));
+        dbf::Record r = t.blankRecord();
+        for (const auto& [k, v] : values) r[k] = v;
+        size_t at = t.append(r);
+        if (deleted) t.markDeleted(at);
+        return at;
+    }
+
     std::vector<dbf::Record> rows(const std::string& table) const {
         return dbf::Table::open(data(table + ".dbf"), dbf::Access::ReadOnly).readAll();
     }

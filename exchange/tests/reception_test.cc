@@ -47,11 +47,11 @@ struct Receiver : Installation {
     }
 
     void own(const std::string& table, const Row& row, bool deleted = false) {
-        dbf::Table t = dbf::Table::open(data(table + ".dbf"));
-        dbf::Record r = t.blankRecord();
-        fillRecord(r, row);
-        size_t at = t.append(r);
-        if (deleted) t.markDeleted(at);
+        std::vector<std::pair<std::string, dbf::Value>> values = {
+            {"renipress", row.estab}, {"numhc", row.numhc}, {"fecegr", row.fecegr},
+            {"fechareg", dbf::DateTime{{2024, 5, 3}, 3723000}}};
+        if (table == "emergencias") values.push_back({"fecate", row.fecegr.empty() ? dbf::Date{2024, 4, 30} : row.fecegr});
+        add(table, values, deleted);
     }
 
     // Writes an exchange file the way a send does, from rows of the receiver's layout.
@@ -108,14 +108,7 @@ struct Receiver : Installation {
         return s;
     }
     void addEstablishment(const char* code, const char* category, const char* disa, const char* red, const char* mic) {
-        dbf::Table k = dbf::Table::open(data("kabmesta.dbf"));
-        dbf::Record r = k.blankRecord();
-        r["estcests"] = code;
-        r["estccat"] = category;
-        r["estcdisa"] = disa;
-        r["estcred"] = red;
-        r["estcmicred"] = mic;
-        k.append(r);
+        add("kabmesta", {{"estcests", code}, {"estccat", category}, {"estcdisa", disa}, {"estcred", red}, {"estcmicred", mic}});
     }
 };
 

@@ -51,25 +51,13 @@ TEST(SendPlan, UnitCodeAndRowsByLevelAndConfiguration) {
 // An installation with a few hand-written records and professionals.
 struct Sender : Installation {
     void discharge(const char* estab, dbf::Date fecegr, const char* numhc, bool deleted = false) {
-        dbf::Table t = dbf::Table::open(data("egresos.dbf"));
-        dbf::Record r = t.blankRecord();
-        r["renipress"] = estab;
-        r["numhc"] = numhc;
-        r["fecing"] = fecegr;
-        r["fecegr"] = fecegr;
-        r["fechareg"] = dbf::DateTime{{2024, 5, 2}, 45296000};
-        r["estado"] = 1;
-        size_t at = t.append(r);
-        if (deleted) t.markDeleted(at);
+        add("egresos",
+            {{"renipress", estab}, {"numhc", numhc}, {"fecing", fecegr}, {"fecegr", fecegr},
+             {"fechareg", dbf::DateTime{{2024, 5, 2}, 45296000}}, {"estado", 1}},
+            deleted);
     }
     void emergency(const char* estab, dbf::Date fecate, dbf::Date fecegr, const char* numhc) {
-        dbf::Table t = dbf::Table::open(data("emergencias.dbf"));
-        dbf::Record r = t.blankRecord();
-        r["renipress"] = estab;
-        r["numhc"] = numhc;
-        r["fecate"] = fecate;
-        r["fecegr"] = fecegr;
-        t.append(r);
+        add("emergencias", {{"renipress", estab}, {"numhc", numhc}, {"fecate", fecate}, {"fecegr", fecegr}});
     }
     std::vector<dbf::Record> sent(Kind k, const std::string& unit, const char* month = "04") const {
         const std::string folder = k == Kind::Emergencies ? emergencyOut() : dischargeOut();
@@ -81,6 +69,13 @@ struct Sender : Installation {
     }
     std::string summary() const { return fileText(dischargeOut() + "resumen_envio.txt"); }
     exchange::SendResult send(const char* month = "04") { return exchange::sendMonth(*ctx, period(2024, month, false)); }
+    // A summary of an earlier send, then the run of "Generar" for April in the window's frame.
+    void generar(exchange::Frame& f) {
+        std::ofstream(dischargeOut() + "resumen_envio.txt") << "anterior\r\n";
+        ASSERT_TRUE(f.open());
+        f.chooseMonth(3);
+        exchange::Generar(f);
+    }
 
     // Records of three establishments around April 2024.
     void fill() {
@@ -170,11 +165,8 @@ TEST(Send, ARefusedConfigurationWritesNothingAndKeepsTheSummary) {
         Sender s;
         s.configure("1", "23", red, mred, estab);
         s.fill();
-        std::ofstream(s.dischargeOut() + "resumen_envio.txt") << "anterior\r\n";
         exchange::Frame f(*s.ctx, exchange::sendParams());
-        ASSERT_TRUE(f.open());
-        f.chooseMonth(3);
-        exchange::Generar(f);
+        s.generar(f);
         EXPECT_EQ(s.summary(), "anterior\r\n");
         EXPECT_EQ(std::distance(fs::directory_iterator(s.dischargeOut()), fs::directory_iterator()), 1);
         ASSERT_EQ(s.ui.texts("message").size(), 1u);
@@ -189,11 +181,8 @@ TEST(Send, AMonthWithoutRowsLeavesNoFileAndNoSummaryAndStillConcludes) {
     Sender s;
     s.configure("1", "23", "01", "01", "0000006212");   // an establishment without professionals
     s.fill();
-    std::ofstream(s.dischargeOut() + "resumen_envio.txt") << "anterior\r\n";
     exchange::Frame f(*s.ctx, exchange::sendParams());
-    ASSERT_TRUE(f.open());
-    f.chooseMonth(3);
-    exchange::Generar(f);
+    s.generar(f);
     EXPECT_TRUE(fs::is_empty(s.dischargeOut()));
     EXPECT_TRUE(fs::is_empty(s.emergencyOut()));
     EXPECT_EQ(s.ui.texts("message"),
@@ -224,11 +213,8 @@ TEST(Send, TheNationalOfficeWritesNothingAndLeavesTheSummary) {
     Sender s;
     s.configure("5", "", "", "", "");
     s.fill();
-    std::ofstream(s.dischargeOut() + "resumen_envio.txt") << "anterior\r\n";
     exchange::Frame f(*s.ctx, exchange::sendParams());
-    ASSERT_TRUE(f.open());
-    f.chooseMonth(3);
-    exchange::Generar(f);
+    s.generar(f);
     EXPECT_EQ(s.summary(), "anterior\r\n");
     EXPECT_TRUE(s.ui.texts("message")[0].rfind("Proceso concluido.", 0) == 0);
     EXPECT_EQ(s.ui.texts("open").size(), 2u);

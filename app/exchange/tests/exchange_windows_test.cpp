@@ -54,6 +54,16 @@ class ExchangeWindowsTest : public QObject {
         for (int i = 0; i <= monthRow; ++i) QTest::keyClick(w->month, Qt::Key_Down);
     }
 
+    // An establishment's April sent and carried to its micro-network's input folders.
+    static void sendToMicroNetwork(Installation& e, Installation& m, size_t records) {
+        e.configure("1", "23", "01", "01", "0000006213", 2024);
+        e.staff({"0000006213"});
+        e.generate(records, records, 2024, 5);
+        QVERIFY(exchange::sendMonth(*e.ctx, Installation::period(2024, "04", false)).sent);
+        m.configure("2", "23", "01", "01", "", 2024);
+        exchange_test::carry(e, m);
+    }
+
 private slots:
     void anEstablishmentSendsItsMonthFromTheMenu() {
         Installation in;
@@ -107,14 +117,8 @@ private slots:
     }
 
     void aMicroNetworkReceivesWhatItsEstablishmentSent() {
-        Installation e;
-        e.configure("1", "23", "01", "01", "0000006213", 2024);
-        e.staff({"0000006213"});
-        e.generate(200, 200, 2024, 5);
-        QVERIFY(exchange::sendMonth(*e.ctx, Installation::period(2024, "04", false)).sent);
-        Installation m;
-        m.configure("2", "23", "01", "01", "", 2024);
-        exchange_test::carry(e, m);
+        Installation e, m;
+        sendToMicroNetwork(e, m, 200);
         auto p = start(m);
         ExchangeWindow* w = open(*p, "d_recepcion", 8);
         QVERIFY(w);
@@ -137,14 +141,8 @@ private slots:
     }
 
     void theReceptionLeavesTheTablesOfAnOpenWindowAlone() {
-        Installation e;
-        e.configure("1", "23", "01", "01", "0000006213", 2024);
-        e.staff({"0000006213"});
-        e.generate(50, 50, 2024, 6);
-        QVERIFY(exchange::sendMonth(*e.ctx, Installation::period(2024, "04", false)).sent);
-        Installation m;
-        m.configure("2", "23", "01", "01", "", 2024);
-        exchange_test::carry(e, m);
+        Installation e, m;
+        sendToMicroNetwork(e, m, 50);
         auto p = start(m);
         // The configuration window stands for any window that keeps a table open.
         QMdiSubWindow* other = p->openConfig();
