@@ -58,7 +58,6 @@ struct Months {
     };
     std::vector<Taken> taken;
     std::set<std::string, std::less<>> establishments;
-    size_t rows = 0;
 };
 
 class RecordTable {
@@ -83,13 +82,19 @@ public:
         });
         for (size_t i = 0; i < rows.size(); ++i) {
             if (rows[i].empty()) continue;
-            months_.rows += rows[i].size() / rowLength_;
             months_.establishments.insert(unit.establishments[i]);
             months_.taken.push_back({unit.establishments[i], std::move(rows[i])});
         }
     }
 
-    size_t rowsTaken() const { return months_.rows; }
+    // The rows the table gets: of each establishment, those of the last file that had its month.
+    size_t rowsTaken() const {
+        std::map<std::string, size_t> last;
+        for (const Months::Taken& t : months_.taken) last[t.establishment] = t.rows.size() / rowLength_;
+        size_t n = 0;
+        for (const auto& [estab, rows] : last) n += rows;
+        return n;
+    }
     size_t monthsTaken() const { return months_.establishments.size(); }
 
     // Writes the table afresh: its live rows but the months replaced, then the rows taken.
