@@ -6,6 +6,8 @@
 #include <QMdiSubWindow>
 #include <QScreen>
 
+#include "app/exchange/d_envio.h"
+#include "app/exchange/d_recepcion.h"
 #include "app/guard.h"
 #include "app/lookups/mpersonal.h"
 #include "app/lookups/qt_chooser.h"
@@ -54,6 +56,12 @@ void Program::registerActions() {
         mpersonal m(*ctx_, window_.get());
         m.onMenuBar = [this](bool on) { window_->setBarEnabled("administracion", 4, on); };
         m.exec();
+    });
+    w.setHandler("d_envio", [this](const std::string&) {
+        openExchangeWindow(*ctx_, *window_, std::make_unique<d_envio>(*ctx_));
+    });
+    w.setHandler("d_recepcion", [this](const std::string&) {
+        openExchangeWindow(*ctx_, *window_, std::make_unique<d_recepcion>(*ctx_));
     });
     w.setHandler("egre_hosp", [this](const std::string&) { openEgreHosp(*ctx_, *window_, chooser_.get()); });
     w.setHandler("reindexa", [this](const std::string&) {

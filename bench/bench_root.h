@@ -11,5 +11,10 @@ const std::string& root();
 // A discharge table of `rows` rows (half in 2024, half in 2025) in the root's Data folder;
 // made once per row count.
 std::string discharges(size_t rows);
+// The same for emergency attentions.
+std::string emergencies(size_t rows);
+
+// Copies a file over another, flushed to disk when asked (as a rewrite flushes what it writes).
+void copyFile(const std::string& from, const std::string& to, bool flush);
 
 }  // namespace bench

@@ -3,8 +3,6 @@
 // disk, since the clean-up flushes what it writes); and the whole maintenance run on a
 // demo root and on a root holding 1,000,000 discharges and 1,000,000 emergencies.
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <random>
@@ -70,14 +68,7 @@ std::string workRoot() {
     return dir;
 }
 
-void copyFile(const std::string& from, const std::string& to, bool flush) {
-    fs::copy_file(from, to, fs::copy_options::overwrite_existing);
-    if (flush) {
-        int fd = ::open(to.c_str(), O_RDONLY);
-        ::fsync(fd);
-        ::close(fd);
-    }
-}
+using bench::copyFile;
 
 void PlainCopy(benchmark::State& state) {
     std::string src = dischargeSource();

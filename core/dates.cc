@@ -39,6 +39,25 @@ std::optional<dbf::Date> parseDate(std::string_view text) {
     return d;
 }
 
+std::optional<dbf::DateTime> parseDateTime(std::string_view text) {
+    std::string t = trim(text);
+    if (t.size() != 19) {
+        auto d = parseDate(t);
+        if (!d) return std::nullopt;
+        return dbf::DateTime{*d, 0};
+    }
+    auto d = parseDate(std::string_view(t).substr(0, 10));
+    if (!d || d->empty() || t[10] != ' ' || t[13] != ':' || t[16] != ':') return std::nullopt;
+    int v[3];
+    for (int i = 0; i < 3; ++i) {
+        const char* b = t.data() + 11 + 3 * i;
+        if (b[0] < '0' || b[0] > '9' || b[1] < '0' || b[1] > '9') return std::nullopt;
+        v[i] = (b[0] - '0') * 10 + (b[1] - '0');
+    }
+    if (v[0] > 23 || v[1] > 59 || v[2] > 59) return std::nullopt;
+    return dbf::DateTime{*d, ((v[0] * 60 + v[1]) * 60 + v[2]) * 1000};
+}
+
 dbf::Date today() { return now().date; }
 
 dbf::DateTime now() {

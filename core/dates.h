@@ -16,6 +16,9 @@ std::string formatDateTime(const dbf::DateTime& t);
 // Reads dd-mm-yyyy (four-digit year); blanks or "  -  -    " give the empty date;
 // anything else that is not a real day gives nullopt.
 std::optional<dbf::Date> parseDate(std::string_view text);
+// Reads what formatDateTime writes, "dd-mm-yyyy hh:mm:ss", or a date alone (its time
+// 00:00:00); blanks give the empty date-time; anything else gives nullopt.
+std::optional<dbf::DateTime> parseDateTime(std::string_view text);
 dbf::Date today();
 dbf::DateTime now();
 // Days from a to b (b - a).

@@ -138,6 +138,11 @@ TableSet::Slot& TableSet::adopt(int slot, const std::string& alias, const std::s
 
 void TableSet::close(int slot) { slots_.erase(slot); }
 
+void TableSet::closeTable(const std::string& name) {
+    std::string n = lower(name);
+    for (auto it = slots_.begin(); it != slots_.end();) it = it->second.name == n ? slots_.erase(it) : std::next(it);
+}
+
 void TableSet::closeAll() { slots_.clear(); }
 
 bool TableSet::isOpen(const std::string& name) const {

@@ -56,6 +56,8 @@ public:
     // Puts a table opened elsewhere (outside the data folder) into a slot.
     Slot& adopt(int slot, const std::string& alias, const std::string& name, dbf::Table table);
     void close(int slot);
+    // Closes every slot that holds this table.
+    void closeTable(const std::string& name);
     void closeAll();
     bool isOpen(const std::string& name) const;   // any slot holds this table
     size_t openCount() const { return slots_.size(); }

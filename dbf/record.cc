@@ -1,6 +1,8 @@
 #include "dbf/record.h"
 
+#include <algorithm>
 #include <cctype>
+#include <cstring>
 
 #include "dbf/detail.h"
 #include "dbf/error.h"
@@ -63,6 +65,25 @@ std::string RowView::text(int field) const { return decode(schema_->codePage(), 
 double RowView::number(int field) const { return value(field).number(); }
 
 Date RowView::date(int field) const { return value(field).date(); }
+
+std::string blankRow(const Schema& schema) {
+    size_t length = 1;
+    for (const Field& f : schema.fields()) length = std::max(length, static_cast<size_t>(f.offset + f.length));
+    std::string row(length, ' ');
+    if (schema.nullFlagsOffset() >= 0) {
+        size_t nullable = 0;
+        for (const Field& f : schema.fields()) nullable += f.nullable ? 1 : 0;
+        row.resize(static_cast<size_t>(schema.nullFlagsOffset()) + (nullable + 7) / 8);
+        std::memset(row.data() + schema.nullFlagsOffset(), 0, row.size() - schema.nullFlagsOffset());
+    }
+    for (size_t i = 0; i < schema.size(); ++i)
+        detail::encodeField(schema, static_cast<int>(i), detail::emptyValue(schema.fields()[i]), row.data(), nullptr, "");
+    return row;
+}
+
+void encodeValue(const Schema& schema, char* row, int field, const Value& v, const std::string& path) {
+    detail::encodeField(schema, field, v, row, nullptr, path);
+}
 
 Record RowView::record() const {
     Record r(*owner_);

@@ -93,4 +93,12 @@ private:
     size_t recno_;
 };
 
+// A live row of this layout with every column empty, delete mark first. Memo columns
+// are refused.
+std::string blankRow(const Schema& schema);
+// Writes a value into a stored row of this layout (its bytes, delete mark first), as an
+// append would; throws Error naming `path` when the value does not fit its column.
+// Memo columns are refused.
+void encodeValue(const Schema& schema, char* row, int field, const Value& v, const std::string& path);
+
 }  // namespace dbf

@@ -14,17 +14,11 @@
 #include <QVBoxLayout>
 
 #include "app/guard.h"
+#include "app/shell/choice_box.h"
 
 namespace {
 
 QString q(const std::string& s) { return QString::fromStdString(s); }
-
-void fill(QComboBox* box, const std::vector<shell::Choice>& items, const std::string& selected) {
-    QSignalBlocker block(box);
-    box->clear();
-    for (const shell::Choice& c : items) box->addItem(q(c.shown), q(c.code));
-    box->setCurrentIndex(selected.empty() ? -1 : box->findData(q(selected)));
-}
 
 std::string code(QComboBox* box, int index) { return box->itemData(index).toString().toStdString(); }
 
@@ -130,11 +124,11 @@ bool config::event(QEvent* e) {
 }
 
 void config::refresh() {
-    fill(level, form_.levels, form_.level);
-    fill(disa, form_.disas, form_.selDisa);
-    fill(red, form_.reds, form_.selRed);
-    fill(micro, form_.micros, form_.selMicro);
-    fill(estab, form_.estabs, form_.selEstab);
+    fillChoices(level, form_.levels, form_.level);
+    fillChoices(disa, form_.disas, form_.selDisa);
+    fillChoices(red, form_.reds, form_.selRed);
+    fillChoices(micro, form_.micros, form_.selMicro);
+    fillChoices(estab, form_.estabs, form_.selEstab);
     {
         QSignalBlocker block(year);
         year->setValue(form_.year ? form_.year : year->minimum());

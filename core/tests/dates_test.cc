@@ -24,3 +24,13 @@ TEST(Numbers, UseThePointAsDecimalSeparator) {
     EXPECT_FALSE(parseNumber("12,25"));
     EXPECT_FALSE(parseNumber(""));
 }
+
+TEST(Dates, DateTimesAreReadAsTheyAreWritten) {
+    EXPECT_EQ(parseDateTime("05-06-2016 08:05:09"), (dbf::DateTime{{2016, 6, 5}, (8 * 3600 + 5 * 60 + 9) * 1000}));
+    EXPECT_EQ(parseDateTime(formatDateTime({{2016, 12, 31}, 86399000})), (dbf::DateTime{{2016, 12, 31}, 86399000}));
+    EXPECT_EQ(parseDateTime(" 05-06-2016 "), (dbf::DateTime{{2016, 6, 5}, 0}));
+    EXPECT_EQ(parseDateTime(""), dbf::DateTime{});
+    for (const char* bad : {"05-06-2016 24:00:00", "05-06-2016 08:60:00", "05-06-2016T08:05:09", "05-06-2016 -1:05:09",
+                            "31-02-2016 08:05:09", "05-06-2016 8:05:09", "2016-06-05 08:05:09"})
+        EXPECT_FALSE(parseDateTime(bad)) << bad;
+}

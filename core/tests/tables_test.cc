@@ -57,3 +57,18 @@ TEST(TableSet, OpensKnownTablesInTheirSlotsWithTheirIndexes) {
     EXPECT_NO_THROW(dbf::Table::open(ts.pathOf("red"), dbf::Access::Exclusive));
     EXPECT_EQ(ts.currentPath(), "");
 }
+
+TEST(TableSet, ClosesEverySlotOfOneTable) {
+    TestDir dir;
+    std::filesystem::create_directories(dir.path / "Data");
+    makeTable(dir, "egresos.dbf", {dbf::Field::character("numhc", 15)});
+    makeTable(dir, "disa.dbf", {dbf::Field::character("cod_disa", 2)});
+    TableSet ts(dir.file("Data") + "/");
+    ts.opendbf("egresos");
+    ts.open(30, "egresos", "otra");
+    ts.opendbf("disa");
+    ts.closeTable("EGRESOS");
+    EXPECT_FALSE(ts.isOpen("egresos"));
+    EXPECT_TRUE(ts.isOpen("disa"));
+    EXPECT_EQ(ts.openCount(), 1u);
+}

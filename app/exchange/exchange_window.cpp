@@ -1,0 +1,217 @@
+#include "app/exchange/exchange_window.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPixmap>
+#include <QPointer>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+#include "app/guard.h"
+#include "app/lookups/focus_keeper.h"
+#include "app/mainwindow.h"
+#include "app/shell/choice_box.h"
+#include "dbf/files.h"
+
+namespace {
+
+QString q(const std::string& s) { return QString::fromStdString(s); }
+
+// A picture file of the images folder, found without regard to letter case.
+QString image(const core::Context& ctx, const std::string& name) {
+    auto p = dbf::findNoCase(ctx.folders.images + name);
+    return p ? q(*p) : QString();
+}
+
+// The names of the windows built on the frame: they hold no table between their runs.
+bool isExchangeWindow(const QString& name) {
+    for (const exchange::FrameParams* p :
+         {&exchange::sendParams(), &exchange::receptionParams(), &exchange::qualityParams(), &exchange::importParams()})
+        if (name == q(p->name)) return true;
+    return false;
+}
+
+}  // namespace
+
+ExchangeWindow::ExchangeWindow(core::Context& ctx, const exchange::FrameParams& params, QWidget* parent)
+    : QWidget(parent), ctx_(ctx), frame_(ctx, params) {
+    setObjectName(q(params.name));
+    setWindowTitle(q(params.caption));
+    keeper_ = new FocusKeeper(this);
+    auto* layout = new QVBoxLayout(this);
+
+    auto* top = new QHBoxLayout;
+    auto* config = new QFormLayout;
+    level = new QComboBox(this);
+    disa = new QComboBox(this);
+    red = new QComboBox(this);
+    micro = new QComboBox(this);
+    estab = new QComboBox(this);
+    const std::pair<const char*, QComboBox*> rows[] = {
+        {"Ambito Sanitario", level}, {"DISA", disa}, {"Red", red}, {"Microred", micro}, {"Establecimiento", estab}};
+    for (const auto& [caption, box] : rows) {
+        box->setObjectName(caption);
+        box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        box->setMinimumContentsLength(28);
+        box->setEnabled(false);
+        config->addRow(QString::fromUtf8(caption), box);
+    }
+    top->addLayout(config, 1);
+    picture = new QLabel(this);
+    picture->setFixedSize(120, 120);
+    picture->setScaledContents(true);
+    if (QString file = params.picture.empty() ? QString() : image(ctx, params.picture); !file.isEmpty())
+        picture->setPixmap(QPixmap(file));
+    top->addWidget(picture, 0, Qt::AlignTop);
+    layout->addLayout(top);
+
+    auto* period = new QGroupBox("Periodo de Proceso", this);
+    auto* p = new QHBoxLayout(period);
+    year = new QSpinBox(period);
+    year->setObjectName("year");
+    year->setRange(2015, 2050);
+    year->setSingleStep(1);
+    month = new QComboBox(period);
+    month->setObjectName("month");
+    month->setEditable(false);
+    for (const std::string& m : exchange::Frame::monthRows()) month->addItem(QString::fromUtf8(m.c_str()));
+    month->setCurrentIndex(-1);
+    p->addWidget(new QLabel(QString::fromUtf8("Año"), period));
+    p->addWidget(year);
+    p->addWidget(new QLabel("Mes", period));
+    p->addWidget(month, 1);
+    layout->addWidget(period);
+
+    auto* folders = new QGroupBox("Carpeta de Archivos", this);
+    auto* g = new QGridLayout(folders);
+    dischargeFolder = new QLineEdit(folders);
+    emergencyFolder = new QLineEdit(folders);
+    g->addWidget(new QLabel(q(params.dischargeLabel), folders), 0, 0);
+    g->addWidget(dischargeFolder, 0, 1);
+    g->addWidget(new QLabel("Emergencias:", folders), 1, 0);
+    g->addWidget(emergencyFolder, 1, 1);
+    for (QLineEdit* e : {dischargeFolder, emergencyFolder}) e->setEnabled(false);
+    layout->addWidget(folders);
+
+    extra_ = new QVBoxLayout;
+    layout->addLayout(extra_);
+
+    auto* buttons = new QHBoxLayout;
+    action = new QPushButton(q(params.action), this);
+    action->setObjectName("action");
+    salir = new QPushButton("Salir", this);
+    salir->setObjectName("salir");
+    if (QString f = image(ctx, "find.bmp"); !f.isEmpty()) action->setIcon(QIcon(f));
+    if (QString f = image(ctx, "cerrar.bmp"); !f.isEmpty()) salir->setIcon(QIcon(f));
+    buttons->addStretch();
+    buttons->addWidget(action);
+    buttons->addWidget(salir);
+    layout->addLayout(buttons);
+    setTabOrder(year, month);
+    setTabOrder(month, action);
+    setTabOrder(action, salir);
+
+    connect(year, QOverload<int>::of(&QSpinBox::valueChanged), this, [this](int v) {
+        if (!syncing_) frame_.setYear(v);
+    });
+    connect(month, QOverload<int>::of(&QComboBox::activated), this, [this](int i) {
+        frame_.chooseMonth(i);
+        refresh();
+    });
+    keeper_->watch(month, [this] { return frame_.leaveMonth(); });
+    keeper_->setFree(salir);
+    connect(action, &QPushButton::clicked, this, [this] {
+        if (!keeper_->clickRefused()) act();
+    });
+    connect(salir, &QPushButton::clicked, this, [this] {
+        if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget())) sub->close();
+        else close();
+    });
+}
+
+ExchangeWindow::~ExchangeWindow() {
+    delete keeper_;
+    keeper_ = nullptr;
+    frame_.close();
+}
+
+bool ExchangeWindow::start() {
+    bool opened = false;
+    app::guarded(ctx_, frame_.params().name, "abrir la ventana", [&] { opened = frame_.open(); });
+    if (!opened) {
+        frame_.close();
+        return false;
+    }
+    refresh();
+    return true;
+}
+
+void ExchangeWindow::refresh() {
+    syncing_ = true;
+    fillChoices(level, frame_.levels, frame_.level);
+    fillChoices(disa, frame_.disas, frame_.disa);
+    fillChoices(red, frame_.reds, frame_.red);
+    fillChoices(micro, frame_.micros, frame_.micro);
+    fillChoices(estab, frame_.estabs, frame_.estab);
+    year->setValue(frame_.year);
+    {
+        QSignalBlocker block(month);
+        month->setCurrentIndex(frame_.month);
+    }
+    dischargeFolder->setText(q(frame_.dischargeFolder));
+    emergencyFolder->setText(q(frame_.emergencyFolder));
+    year->setEnabled(frame_.enabled.year);
+    month->setEnabled(frame_.enabled.month);
+    action->setEnabled(frame_.enabled.action);
+    syncing_ = false;
+}
+
+void ExchangeWindow::act() {
+    frame_.setYear(year->value());
+    if (run) app::guarded(ctx_, frame_.params().name, frame_.params().action, [this] { run(frame_); });
+    refresh();
+}
+
+void ExchangeWindow::closeEvent(QCloseEvent* e) {
+    frame_.close();
+    if (onClosed) onClosed();
+    QWidget::closeEvent(e);
+}
+
+QMdiSubWindow* openExchangeWindow(core::Context& ctx, MainWindow& main, std::unique_ptr<ExchangeWindow> window) {
+    const QString name = window->objectName();
+    for (QMdiSubWindow* s : main.workspace()->subWindowList())
+        if (s->widget() && s->widget()->objectName() == name) return s;
+    QPointer<MainWindow> m(&main);
+    const exchange::FrameParams& params = window->frame().params();
+    window->frame().onMenuBar = [m, popup = params.popup, bar = params.bar](bool on) {
+        if (m) m->setBarEnabled(popup, bar, on);
+    };
+    window->othersOpen = [m, name] {
+        if (!m) return false;
+        for (QMdiSubWindow* s : m->workspace()->subWindowList())
+            if (s->widget() && s->widget()->objectName() != name && !isExchangeWindow(s->widget()->objectName()))
+                return true;
+        return false;
+    };
+    if (!window->start()) return nullptr;
+    ExchangeWindow* w = window.release();
+    QMdiSubWindow* sub = main.workspace()->addSubWindow(w, Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    sub->setAttribute(Qt::WA_DeleteOnClose);
+    if (QString icon = image(ctx, "binoc.ico"); !icon.isEmpty()) sub->setWindowIcon(QIcon(icon));
+    sub->resize(sub->sizeHint().boundedTo(QSize(780, 600)));
+    sub->show();
+    w->year->setFocus();
+    return sub;
+}

@@ -1,0 +1,428 @@
+#include "exchange/reception.h"
+
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "exchange/exchange_file.h"
+#include "exchange/tests/installation.h"
+
+namespace fs = std::filesystem;
+using exchange::Kind;
+using exchange_test::fileText;
+using exchange_test::Installation;
+
+namespace {
+
+struct Row {
+    const char* estab;
+    dbf::Date fecegr;
+    const char* numhc;
+};
+
+struct Professional {
+    const char *codpsal, *nombre, *cod_2000;
+    int plaza;
+};
+
+// A receiving installation, its own records and the exchange files brought to it.
+struct Receiver : Installation {
+    explicit Receiver(const char* level, const char* disa = "23", const char* red = "01", const char* mred = "01") {
+        configure(level, disa, red, mred, "");
+    }
+
+    static void fillRecord(dbf::Record& r, const Row& row) {
+        r["renipress"] = row.estab;
+        r["numhc"] = row.numhc;
+        r["fecegr"] = row.fecegr;
+        if (r.has("fecate")) r["fecate"] = row.fecegr.empty() ? dbf::Date{2024, 4, 30} : row.fecegr;
+        r["fechareg"] = dbf::DateTime{{2024, 5, 3}, 3723000};
+    }
+
+    void own(const std::string& table, const Row& row, bool deleted = false) {
+        std::vector<std::pair<std::string, dbf::Value>> values = {
+            {"renipress", row.estab}, {"numhc", row.numhc}, {"fecegr", row.fecegr},
+            {"fechareg", dbf::DateTime{{2024, 5, 3}, 3723000}}};
+        if (table == "emergencias") values.push_back({"fecate", row.fecegr.empty() ? dbf::Date{2024, 4, 30} : row.fecegr});
+        add(table, values, deleted);
+    }
+
+    // Writes an exchange file the way a send does, from rows of the receiver's layout.
+    std::string file(const std::string& table, const std::string& name, const std::function<void(dbf::Table&)>& rows) {
+        const std::string scratch = ctx->folders.temp + "fuente.dbf";
+        {
+            dbf::Table src = dbf::Table::open(data(table + ".dbf"), dbf::Access::ReadOnly);
+            std::vector<dbf::Field> fields = src.fields();
+            for (dbf::Field& f : fields) f.offset = 0;
+            dbf::Table s = dbf::Table::create(scratch, fields);
+            rows(s);
+        }
+        dbf::Table s = dbf::Table::open(scratch);
+        const std::string folder = table == "emergencias" ? emergencyIn() : dischargeIn();
+        exchange::writeExchangeFile(s, folder + name, [](const dbf::RowView&) { return true; });
+        return folder + name;
+    }
+    std::string records(const std::string& table, const std::string& name, const std::vector<Row>& rows) {
+        return file(table, name, [&](dbf::Table& t) {
+            for (const Row& row : rows) {
+                dbf::Record r = t.blankRecord();
+                fillRecord(r, row);
+                t.append(r);
+            }
+        });
+    }
+    std::string professionals(const std::string& name, const std::vector<Professional>& rows) {
+        return file("medicos", name, [&](dbf::Table& t) {
+            for (const Professional& p : rows) {
+                dbf::Record r = t.blankRecord();
+                r["codpsal"] = p.codpsal;
+                r["nombre"] = p.nombre;
+                r["cod_2000"] = p.cod_2000;
+                r["plaza"] = p.plaza;
+                r["fecha_ing"] = dbf::Date{2020, 1, 1};
+                t.append(r);
+            }
+        });
+    }
+
+    exchange::ReceptionResult receive(const exchange::ReceptionOptions& o = {}) {
+        return exchange::receiveMonth(*ctx, period(2024, "04", true), o);
+    }
+
+    std::vector<std::string> numhcs(const std::string& table) const {
+        std::vector<std::string> out;
+        for (const dbf::Record& r : rows(table)) out.push_back(core::rtrim(r.text("numhc")));
+        return out;
+    }
+    // The table files as they are now, their header date aside.
+    std::string state() const {
+        std::string s;
+        for (const char* t : {"egresos.dbf", "emergencias.dbf", "medicos.dbf"}) s += fileText(data(t)).substr(4);
+        return s;
+    }
+    void addEstablishment(const char* code, const char* category, const char* disa, const char* red, const char* mic) {
+        add("kabmesta", {{"estcests", code}, {"estccat", category}, {"estcdisa", disa}, {"estcred", red}, {"estcmicred", mic}});
+    }
+};
+
+std::vector<std::string> codes(const std::vector<exchange::Unit>& units) {
+    std::vector<std::string> out;
+    for (const auto& u : units) out.push_back(u.code);
+    return out;
+}
+
+TEST(ReceptionUnits, ByLevelFromTheMaster) {
+    const struct {
+        const char *level, *disa, *red, *mred;
+        std::vector<std::string> units;
+        std::vector<std::string> second;   // the establishments taken for the second unit
+    } cases[] = {
+        {"2", "23", "01", "01", {"0000006211", "0000006212", "0000006213"}, {"0000006212"}},
+        {"3", "23", "01", "", {"230100", "230101", "230102"}, {"0000006211", "0000006212", "0000006213"}},
+        {"4", "23", "", "", {"2300", "2301", "2302", "2303"}, {"0000006211", "0000006212", "0000006213", "0000006214",
+                                                              "0000006215", "0000006217"}},
+        {"5", "", "", "", {"12", "23"}, {"0000006201", "0000006202", "0000006203", "0000006204", "0000006211",
+                                         "0000006212", "0000006213", "0000006214", "0000006215", "0000006217",
+                                         "0000006221", "0000006222", "0000006223", "0000006224", "0000006231",
+                                         "0000006232", "0000006233", "0000006234"}},
+    };
+    for (const auto& c : cases) {
+        Receiver r(c.level, c.disa, c.red, c.mred);
+        dbf::Table k = dbf::Table::open(r.data("kabmesta.dbf"));
+        auto units = exchange::receptionUnits(r.ctx->session, k);
+        EXPECT_EQ(codes(units), c.units) << c.level;
+        ASSERT_GE(units.size(), 2u);
+        EXPECT_EQ(units[1].establishments, c.second) << c.level;
+    }
+    // The micro-network "00" holds the establishments without a micro-network.
+    Receiver net("3", "23", "01");
+    dbf::Table k = dbf::Table::open(net.data("kabmesta.dbf"));
+    EXPECT_EQ(exchange::receptionUnits(net.ctx->session, k)[0].establishments, std::vector<std::string>{"0000006217"});
+}
+
+TEST(ReceptionUnits, ACodeThatCannotNameAFileRefusesTheRun) {
+    Receiver micro("2");
+    micro.addEstablishment("62X3", "I-3", "23", "01", "01");
+    Receiver net("3", "23", "01");
+    net.addEstablishment("0000006299", "I-1", "23", "01", "/.");
+    for (Receiver* r : {&micro, &net}) {
+        r->records("egresos", "0000006213_EG_202404.dbf", {{"0000006213", {2024, 4, 1}, "N1"}});
+        const std::string before = r->state();
+        exchange::ReceptionResult res = r->receive();
+        EXPECT_FALSE(res.received);
+        EXPECT_NE(res.message.find("dígitos"), std::string::npos) << res.message;
+        EXPECT_EQ(r->state(), before);
+    }
+}
+
+TEST(Reception, AnEstablishmentMonthInTheFileReplacesTheReceiversWhole) {
+    Receiver r("2");
+    for (const char* h : {"H1", "H2", "H3", "H4"}) r.own("egresos", {"0000006213", {2024, 4, 10}, h});
+    r.own("egresos", {"0000006213", {2024, 3, 10}, "M1"});
+    r.own("egresos", {"0000006211", {2024, 3, 5}, "D1"}, true);   // deleted by another window
+    r.own("egresos", {"0000006212", {2024, 4, 2}, "K1"});
+    r.own("egresos", {"0000006213", {}, "SIN"});
+    r.records("egresos", "0000006213_EG_202404.dbf",
+              {{"0000006213", {2024, 4, 30}, "N1"}, {"0000006213", {2024, 5, 1}, "X1"},
+               {"0000006211", {2024, 4, 3}, "Z1"}, {"0000006213", {2024, 4, 1}, "N2"}});
+    // Outside the micro-network's set (category I-2): neither read nor deleted.
+    const std::string outside = r.records("egresos", "0000006216_EG_202404.dbf", {{"0000006216", {2024, 4, 1}, "Q1"}});
+    r.own("emergencias", {"0000006213", {2024, 4, 8}, "OLD"});
+    {
+        const std::string em = r.file("emergencias", "0000006213_EM_202404.dbf", [](dbf::Table& t) {
+            dbf::Record a = t.blankRecord();
+            a["renipress"] = "0000006213";
+            a["numhc"] = "E1";
+            a["fecate"] = dbf::Date{2024, 3, 31};
+            a["fecegr"] = dbf::Date{2024, 4, 1};
+            t.append(a);
+            a["numhc"] = "E2";
+            a["fecate"] = dbf::Date{2024, 4, 30};
+            a["fecegr"] = dbf::Date{2024, 5, 1};
+            t.append(a);
+        });
+    }
+    exchange::ReceptionResult res = r.receive();
+    ASSERT_TRUE(res.received) << res.message;
+    EXPECT_EQ(r.numhcs("egresos"), (std::vector<std::string>{"M1", "K1", "SIN", "N1", "N2"}));
+    EXPECT_EQ(r.numhcs("emergencias"), std::vector<std::string>{"E1"});   // by its discharge date
+    EXPECT_EQ(res.discharges, 2u);
+    EXPECT_EQ(res.emergencies, 1u);
+    EXPECT_EQ(res.establishmentMonths, 2u);
+    // Everything of the record travels: the registration time keeps its day.
+    EXPECT_EQ(r.rows("egresos").back()["fechareg"].dateTime(), (dbf::DateTime{{2024, 5, 3}, 0}));
+    EXPECT_FALSE(fs::exists(r.dischargeIn() + "0000006213_EG_202404.dbf"));
+    EXPECT_FALSE(fs::exists(r.emergencyIn() + "0000006213_EM_202404.dbf"));
+    EXPECT_TRUE(fs::exists(outside));
+    EXPECT_EQ(res.consumed.size(), 2u);
+}
+
+TEST(Reception, AnEstablishmentWithoutRowsInItsFileKeepsItsMonthAndNoTableIsRewritten) {
+    Receiver r("2");
+    r.own("egresos", {"0000006213", {2024, 4, 10}, "H1"});
+    r.own("egresos", {"0000006211", {2024, 3, 5}, "D1"}, true);
+    r.records("egresos", "0000006213_EG_202404.dbf", {{"0000006213", {2024, 3, 30}, "N1"}});
+    const std::string before = r.state();
+    ASSERT_TRUE(r.receive().received);
+    EXPECT_EQ(r.state(), before);   // the deleted row too: nothing was replaced
+    EXPECT_FALSE(fs::exists(r.dischargeIn() + "0000006213_EG_202404.dbf"));
+}
+
+TEST(Reception, ProfessionalsAreMergedOnTheirCodeAndEstablishment) {
+    Receiver r("2");
+    r.staff({"0000006213"});
+    const auto before = r.rows("medicos");
+    const std::string known = core::rtrim(before[0].text("codpsal"));
+    const std::string gone = core::rtrim(before[1].text("codpsal"));
+    {
+        dbf::Table m = dbf::Table::open(r.data("medicos.dbf"));
+        m.markDeleted(1);
+    }
+    r.professionals("0000006213_ME_202404.dbf",
+                    {{known.c_str(), "nuevo nombre", "0000006213", 7},
+                     {known.c_str(), "otro lugar", "0000006212", 1},   // the same code elsewhere: a new row
+                     {"19999999901", "primero", "0000006213", 1},
+                     {"19999999901", "después ñandú", "0000006213", 2},   // the later row's values stay
+                     {gone.c_str(), "de vuelta", "0000006213", 3}});     // a deleted row is no match
+    exchange::ReceptionResult res = r.receive();
+    ASSERT_TRUE(res.received) << res.message;
+    EXPECT_EQ(res.professionalsUpdated, 1u);
+    EXPECT_EQ(res.professionalsInserted, 3u);
+    dbf::Table m = dbf::Table::open(r.data("medicos.dbf"));
+    EXPECT_EQ(m.recordCount(), before.size() + 3);
+    EXPECT_TRUE(m.isDeleted(1));
+    auto after = m.readAll();
+    EXPECT_EQ(core::rtrim(after[0].text("nombre")), "NUEVO NOMBRE");
+    EXPECT_EQ(after[0].number("plaza"), 7);
+    EXPECT_EQ(after[0]["fecha_ing"].date(), (dbf::Date{2020, 1, 1}));
+    const dbf::Record& later = after[after.size() - 2];
+    EXPECT_EQ(core::rtrim(later.text("codpsal")), "19999999901");
+    EXPECT_EQ(core::rtrim(later.text("nombre")), "DESPUÉS ÑANDÚ");
+    EXPECT_EQ(later.number("plaza"), 2);
+    EXPECT_EQ(core::rtrim(after.back().text("codpsal")), gone);
+    // The index file follows the rewritten table.
+    auto ix = dbf::Index::openOrBuild(m, r.data("medicos.idx"), {"codpsal"});
+    EXPECT_EQ(ix.seekAll(m, {dbf::Value(known)}).size(), 2u);
+}
+
+TEST(Reception, ReceivingTheSameFilesTwiceGivesTheSameTablesAsOnce) {
+    Receiver r("2");
+    r.staff({"0000006213"});
+    r.generate(60, 60, 2024, 5);
+    const std::string eg = r.records("egresos", "0000006213_EG_202404.dbf",
+                                     {{"0000006213", {2024, 4, 30}, "N1"}, {"0000006213", {2024, 4, 1}, "N2"}});
+    const std::string me = r.professionals("0000006213_ME_202404.dbf", {{"19999999901", "ana", "0000006213", 1}});
+    const std::string eg2 = r.records("egresos", "0000006212_EG_202404.dbf", {{"0000006212", {2024, 4, 9}, "K1"}});
+    std::map<std::string, std::string> saved;
+    for (const std::string& f : {eg, me, eg2}) saved[f] = fileText(f);
+    ASSERT_TRUE(r.receive().received);
+    const std::string once = r.state();
+    for (const auto& f : saved) EXPECT_FALSE(fs::exists(f.first));
+    for (const auto& [f, bytes] : saved) std::ofstream(f, std::ios::binary) << bytes;
+    ASSERT_TRUE(r.receive().received);
+    EXPECT_EQ(r.state(), once);
+}
+
+TEST(Reception, ANetworkTakesEachFileOfItsUnitsOnItsOwn) {
+    Receiver r("3", "23", "01");
+    r.addEstablishment("0000006218", "I-3", "23", "01", "00");   // a second one without micro-network
+    r.addEstablishment("0000006299", "I-1", "23", "01", "09");   // a unit with no hospital category
+    r.own("egresos", {"0000006217", {2024, 4, 10}, "OLD17"});
+    r.own("egresos", {"0000006218", {2024, 4, 10}, "OLD18"});
+    // Both send as 230100: the operator kept one file under its name and renamed the other.
+    r.records("egresos", "230100_EG_202404.dbf",
+              {{"0000006217", {2024, 4, 1}, "A17"}, {"0000006213", {2024, 4, 1}, "NOT"}});
+    r.records("egresos", "230100_eg_202404_0000006218.dbf", {{"0000006218", {2024, 4, 2}, "B18"}});
+    r.records("egresos", "230101_EG_202404.dbf", {{"0000006213", {2024, 4, 3}, "C13"}, {"0000006217", {2024, 4, 3}, "NO"}});
+    r.professionals("230109_ME_202404.dbf", {{"19999999901", "nadie", "0000006299", 1}});
+    const size_t staff = r.rows("medicos").size();
+    exchange::ReceptionResult res = r.receive();
+    ASSERT_TRUE(res.received) << res.message;
+    EXPECT_EQ(r.numhcs("egresos"), (std::vector<std::string>{"A17", "B18", "C13"}));
+    EXPECT_EQ(r.rows("medicos").size(), staff);   // the unit without establishments is not merged
+    EXPECT_EQ(res.consumed.size(), 4u);
+    EXPECT_TRUE(fs::is_empty(r.dischargeIn()));
+}
+
+TEST(Reception, ADamagedFileRefusesTheRunAndChangesNothing) {
+    Receiver r("3", "23", "01");
+    r.own("egresos", {"0000006217", {2024, 4, 10}, "OLD17"});
+    r.records("egresos", "230100_EG_202404.dbf", {{"0000006217", {2024, 4, 1}, "A17"}});
+    std::ofstream(r.dischargeIn() + "230101_EG_202404.dbf") << "no es una tabla";
+    const std::string before = r.state();
+    exchange::ReceptionResult res = r.receive();
+    EXPECT_FALSE(res.received);
+    EXPECT_NE(res.message.find("El archivo 230101_EG_202404.dbf no se puede recepcionar"), std::string::npos)
+        << res.message;
+    EXPECT_NE(res.message.find("No se ha modificado ninguna tabla"), std::string::npos);
+    EXPECT_EQ(r.state(), before);
+    EXPECT_TRUE(fs::exists(r.dischargeIn() + "230100_EG_202404.dbf"));
+    EXPECT_TRUE(fs::exists(r.dischargeIn() + "230101_EG_202404.dbf"));
+}
+
+TEST(Reception, ATableInUseIsNamedAndNothingChanges) {
+    Receiver r("2");
+    r.records("egresos", "0000006213_EG_202404.dbf", {{"0000006213", {2024, 4, 1}, "N1"}});
+    const std::string before = r.state();
+    for (const char* t : {"emergencias", "medicos"}) {
+        dbf::Table other = dbf::Table::open(r.data(std::string(t) + ".dbf"));   // another window's
+        exchange::ReceptionResult res = r.receive({true});
+        EXPECT_FALSE(res.received);
+        EXPECT_EQ(res.message.rfind("La tabla " + std::string(t) + ".dbf está en uso", 0), 0u) << res.message;
+        EXPECT_EQ(r.state(), before);
+        EXPECT_TRUE(fs::exists(r.dischargeIn() + "0000006213_EG_202404.dbf"));
+    }
+    // The shared set's own handle, left by a window already closed, gives way when allowed.
+    r.ctx->tables.opendbf("egresos");
+    EXPECT_FALSE(r.receive().received);
+    EXPECT_TRUE(r.receive({true}).received);
+    EXPECT_EQ(r.numhcs("egresos"), std::vector<std::string>{"N1"});
+}
+
+TEST(Reception, TheRunOfTheWindow) {
+    {
+        Receiver r("2");
+        r.records("egresos", "0000006213_EG_202404.dbf", {{"0000006213", {2024, 4, 1}, "N1"}});
+        exchange::Frame f(*r.ctx, exchange::receptionParams());
+        ASSERT_TRUE(f.open());
+        f.setYear(2024);
+        f.chooseMonth(3);
+        exchange::Recepcionar(f);
+        EXPECT_EQ(r.ui.texts("message"), std::vector<std::string>{"Proceso concluido."});
+        EXPECT_EQ(r.ui.shown[r.ui.shown.size() - 3].icon, core::Icon::Information);
+        EXPECT_EQ(r.ui.texts("open"), (std::vector<std::string>{r.dischargeIn(), r.emergencyIn()}));
+        EXPECT_FALSE(f.enabled.year || f.enabled.action);
+        EXPECT_EQ(r.numhcs("egresos"), std::vector<std::string>{"N1"});
+    }
+    {
+        // At an establishment: the refusal, after the table checks, also with no month chosen.
+        Installation e;
+        e.configure("1", "23", "01", "01", "0000006213");
+        exchange::Frame f(*e.ctx, exchange::receptionParams());
+        ASSERT_TRUE(f.open());
+        e.ui.shown.clear();
+        exchange::Recepcionar(f);
+        EXPECT_EQ(e.ui.texts("message"), std::vector<std::string>{"Seleccione el MES de proceso. VERIFIQUE"});
+        EXPECT_EQ(e.ui.texts("status"), std::vector<std::string>{exchange::kNoReceptionMessage});
+    }
+}
+
+// A reception killed at any moment leaves each table whole, as before or as after, and
+// a run afterwards ends in the tables of an undisturbed run.
+TEST(Reception, AKilledRunLeavesWholeTablesAndARerunEndsTheSame) {
+    Receiver r("3", "23", "01");
+    r.staff({"0000006213", "0000006217"});
+    r.generate(15000, 15000, 2024, 21);
+    const auto unitRows = [&](const std::vector<const char*>& estabs) {
+        std::vector<Row> rows;
+        for (int i = 0; i < 2000; ++i) rows.push_back({estabs[i % estabs.size()], {2024, 4, 1 + i % 30}, "K"});
+        return rows;
+    };
+    r.records("egresos", "230101_EG_202404.dbf", unitRows({"0000006213", "0000006211"}));
+    r.records("emergencias", "230101_EM_202404.dbf", unitRows({"0000006213"}));
+    r.records("egresos", "230100_EG_202404.dbf", unitRows({"0000006217"}));
+    r.professionals("230101_ME_202404.dbf", {{"19999999901", "ana", "0000006213", 1}});
+    std::map<std::string, std::string> files;
+    for (const std::string& dir : {r.dischargeIn(), r.emergencyIn()})
+        for (const auto& e : fs::directory_iterator(dir)) files[e.path().string()] = fileText(e.path().string());
+    std::map<std::string, std::string> tables;
+    for (const char* t : {"egresos.dbf", "emergencias.dbf", "medicos.dbf"}) tables[r.data(t)] = fileText(r.data(t));
+    auto restore = [&] {
+        for (const auto& m : {&files, &tables})
+            for (const auto& [p, bytes] : *m) std::ofstream(p, std::ios::binary | std::ios::trunc) << bytes;
+    };
+    auto runChild = [&]() -> pid_t {
+        pid_t pid = ::fork();
+        if (pid == 0) {
+            int null = ::open("/dev/null", O_WRONLY);
+            ::dup2(null, 2);
+            bool ok = r.receive().received;
+            ::_exit(ok ? 0 : 1);
+        }
+        return pid;
+    };
+    auto t0 = std::chrono::steady_clock::now();
+    pid_t pid = runChild();
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    const auto whole = std::chrono::steady_clock::now() - t0;
+    std::map<std::string, std::string> after;
+    for (const auto& [p, bytes] : tables) after[p] = fileText(p).substr(4);
+    ASSERT_NE(after[r.data("egresos.dbf")], tables[r.data("egresos.dbf")].substr(4));
+
+    int sawBefore = 0, sawAfter = 0;
+    const int kPoints = 24;
+    for (int i = 0; i < kPoints; ++i) {
+        restore();
+        pid = runChild();
+        std::this_thread::sleep_for(whole * i * 3 / (2 * kPoints));
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, &status, 0);
+        for (const auto& [p, bytes] : tables) {
+            const std::string now = fileText(p).substr(4);
+            const bool old = now == bytes.substr(4), renewed = now == after[p];
+            EXPECT_TRUE(old || renewed) << p << " killed at point " << i;
+            sawBefore += old;
+            sawAfter += renewed && !old;
+            dbf::Table::open(p).readAll();   // opens and reads whole
+        }
+        ASSERT_TRUE(r.receive().received) << "re-run after point " << i;
+        for (const auto& [p, bytes] : after) EXPECT_EQ(fileText(p).substr(4), bytes) << p << " after point " << i;
+        for (const std::string& dir : {r.dischargeIn(), r.emergencyIn()}) EXPECT_TRUE(fs::is_empty(dir));
+    }
+    EXPECT_GT(sawBefore, 0);
+    EXPECT_GT(sawAfter, 0);
+    for (const std::string& dir : {r.data()})
+        for (const auto& e : fs::directory_iterator(dir))
+            EXPECT_EQ(e.path().string().find(".~"), std::string::npos) << "left beside: " << e.path();
+}
+
+}  // namespace
