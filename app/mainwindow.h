@@ -47,6 +47,9 @@ public:
     // Switches the bars off while `window` lives; they come back when it is destroyed,
     // unless the main window itself is going.
     void barsOffWhile(QObject* window, const std::vector<std::pair<std::string, int>>& bars);
+    // Lives exactly as long as the bar maps: a QPointer to it tells a late caller whether
+    // the main window can still be reached.
+    QObject* barsAlive() { return &barsAlive_; }
 
     // Runs when the window is closed by the user (`Finaliza`); cleared before quitting.
     std::function<void()> onClose;

@@ -193,13 +193,16 @@ QMdiSubWindow* openExchangeWindow(core::Context& ctx, MainWindow& main, std::uni
     const QString name = window->objectName();
     for (QMdiSubWindow* s : main.workspace()->subWindowList())
         if (s->widget() && s->widget()->objectName() == name) return s;
-    QPointer<MainWindow> m(&main);
+    // The frame's last call comes from the window's destructor, which may run while the
+    // main window itself is being destroyed: reach it only while its bar maps live.
+    MainWindow* m = &main;
+    QPointer<QObject> alive(main.barsAlive());
     const exchange::FrameParams& params = window->frame().params();
-    window->frame().onMenuBar = [m, popup = params.popup, bar = params.bar](bool on) {
-        if (m) m->setBarEnabled(popup, bar, on);
+    window->frame().onMenuBar = [m, alive, popup = params.popup, bar = params.bar](bool on) {
+        if (alive) m->setBarEnabled(popup, bar, on);
     };
-    window->othersOpen = [m, name] {
-        if (!m) return false;
+    window->othersOpen = [m, alive, name] {
+        if (!alive) return false;
         for (QMdiSubWindow* s : m->workspace()->subWindowList())
             if (s->widget() && s->widget()->objectName() != name && !isExchangeWindow(s->widget()->objectName()))
                 return true;
