@@ -5,6 +5,7 @@
 
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 #include "core/dates.h"
 #include "dbf/error.h"
@@ -92,6 +93,41 @@ bool take(const StoredSettings& s, const std::string& name, bool& out) {
     return true;
 }
 
+// A restored code must have its column's width, with no blank in it; else the none value.
+void fixedCode(std::string& code, size_t width, const char* none) {
+    if (code.size() != width || code.find(' ') != std::string::npos) code = none;
+}
+
+// The scope unit holds the codes its level reads, each of its width (directorate,
+// network, micro-network 2, establishment 10; department, province, district 2).
+bool scopeFits(double level, const std::string& unit) {
+    if (level != static_cast<int>(level) || level < 1 || level > 8) return false;
+    std::vector<std::string> f;
+    size_t start = 0;
+    for (;;) {
+        size_t semi = unit.find(';', start);
+        f.push_back(unit.substr(start, semi == std::string::npos ? std::string::npos : semi - start));
+        if (semi == std::string::npos) break;
+        start = semi + 1;
+    }
+    auto code = [&](size_t n, size_t width) {
+        if (n > f.size()) return false;
+        std::string c = f[n - 1];
+        size_t a = c.find_first_not_of(' '), b = c.find_last_not_of(' ');
+        return a != std::string::npos && b - a + 1 == width;
+    };
+    switch (static_cast<int>(level)) {
+    case 1: return code(1, 2) && code(3, 2) && code(5, 2) && code(7, 10);
+    case 2: return code(1, 2) && code(3, 2) && code(5, 2);
+    case 3: return code(1, 2) && code(3, 2);
+    case 4: return code(1, 2);
+    case 5: return true;
+    case 6: return code(1, 2);
+    case 7: return code(1, 2) && code(3, 2);
+    default: return code(1, 2) && code(3, 2) && code(5, 2);
+    }
+}
+
 }  // namespace
 
 StoredSettings readSettingsFile(const std::string& path) {
@@ -149,26 +185,37 @@ ReportSettings restoreSettings(const StoredSettings& s, int currentYear) {
     ReportSettings vm;
     bool levelOk = take(s, "_vmnivel", vm._vmnivel);
     bool unitOk = take(s, "_vmentorno", vm._vmentorno);
-    if (!levelOk || !unitOk) {
+    if (!levelOk || !unitOk || !scopeFits(vm._vmnivel, vm._vmentorno)) {
         vm._vmnivel = 5;
         vm._vmentorno.clear();
     }
     take(s, "_vmcatestablecimiento", vm._vmcatestablecimiento);
+    if (vm._vmcatestablecimiento.size() != 1 || vm._vmcatestablecimiento[0] < '0' || vm._vmcatestablecimiento[0] > '9')
+        vm._vmcatestablecimiento = "0";
     take(s, "_vmservicio", vm._vmservicio);
+    fixedCode(vm._vmservicio, 6, "000000");
     bool iniOk = take(s, "_vmfechaini", vm._vmfechaini);
     bool finOk = take(s, "_vmfechafin", vm._vmfechafin);
-    if (!iniOk || !finOk) {
+    // A period is two real days of one year, the end not before the start.
+    const dbf::Date &a = vm._vmfechaini, &b = vm._vmfechafin;
+    bool periodOk = iniOk && finOk && a.valid() && b.valid() && a.year == b.year && !(b < a);
+    if (!periodOk) {
         vm._vmfechaini = {currentYear, 1, 1};
         vm._vmfechafin = {currentYear, 12, 31};
     }
     for (int i = 1; i <= 9; ++i) take(s, "_vmgrupoetareo" + std::to_string(i), vm.grupoEtareo(i));
     take(s, "_vmgrupoetareo", vm._vmgrupoetareo);
     take(s, "_vmgrupoprofesional", vm._vmgrupoprofesional);
+    fixedCode(vm._vmgrupoprofesional, 2, "00");
     take(s, "_vmpersonal", vm._vmpersonal);
+    fixedCode(vm._vmpersonal, 11, "00000000000");
     take(s, "_vmgrupomedicos", vm._vmgrupomedicos);
     take(s, "_vmfinanciador", vm._vmfinanciador);
+    fixedCode(vm._vmfinanciador, 2, "00");
     take(s, "_vmgrupoetnico", vm._vmgrupoetnico);
+    fixedCode(vm._vmgrupoetnico, 2, "00");
     take(s, "_vmetnia", vm._vmetnia);
+    fixedCode(vm._vmetnia, 2, "00");
     take(s, "_vmpathqordat", vm._vmpathqordat);
     return vm;
 }

@@ -2,6 +2,7 @@
 
 #include <fstream>
 
+#include "core/dates.h"
 #include "core/settings_file.h"
 #include "dbf/tests/testdir.h"
 
@@ -53,4 +54,54 @@ TEST(SettingsFile, WrongOrMissingKindsTakeTheirDefaultsInPairs) {
     EXPECT_EQ(vm._vmgrupoetareo1, "ETAPAS DE VIDA");
     // No file: every default.
     EXPECT_TRUE(readSettingsFile(dir.file("nada.mem")).empty());
+}
+
+// The settings file is outside input: a code of another width, a category outside the
+// list, a scope whose codes do not fit its level or a broken period take the none value
+// or the default, as the start-up re-checks do for a code that its catalogue lacks.
+TEST(SettingsFile, CodesOfAnotherFormFallBackToTheirNoneValue) {
+    struct Case {
+        const char* lines;
+        const char* setting;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"_vmservicio\tC\t2401\n", "_vmservicio", "000000"},
+        {"_vmservicio\tC\t240100\n", "_vmservicio", "240100"},
+        {"_vmservicio\tC\t24 100\n", "_vmservicio", "000000"},
+        {"_vmgrupoprofesional\tC\t001\n", "_vmgrupoprofesional", "00"},
+        {"_vmpersonal\tC\t1234\n", "_vmpersonal", "00000000000"},
+        {"_vmpersonal\tC\t14567890101\n", "_vmpersonal", "14567890101"},
+        {"_vmfinanciador\tC\t2\n", "_vmfinanciador", "00"},
+        {"_vmgrupoetnico\tC\t\n", "_vmgrupoetnico", "00"},
+        {"_vmetnia\tC\t0' OR 1\n", "_vmetnia", "00"},
+        {"_vmcatestablecimiento\tC\t9\n", "_vmcatestablecimiento", "9"},
+        {"_vmcatestablecimiento\tC\tI-3\n", "_vmcatestablecimiento", "0"},
+        {"_vmcatestablecimiento\tC\t\n", "_vmcatestablecimiento", "0"},
+        {"_vmnivel\tN\t4\n_vmentorno\tC\t34;DIRESA\n", "_vmentorno", "34;DIRESA"},
+        {"_vmnivel\tN\t4\n_vmentorno\tC\t345;DIRESA\n", "_vmentorno", ""},
+        {"_vmnivel\tN\t1\n_vmentorno\tC\t34;D;01;R;02;M;62;H\n", "_vmentorno", ""},
+        {"_vmnivel\tN\t1\n_vmentorno\tC\t34;D;01;R;02;M;0000006201;H\n", "_vmentorno", "34;D;01;R;02;M;0000006201;H"},
+        {"_vmnivel\tN\t9\n_vmentorno\tC\t34;D\n", "_vmentorno", ""},
+        {"_vmnivel\tN\t2.5\n_vmentorno\tC\t34;D;01;R;02;M\n", "_vmentorno", ""},
+        {"_vmnivel\tN\t8\n_vmentorno\tC\t15;LIMA;01;LIMA\n", "_vmentorno", ""},
+        {"_vmfechaini\tD\t01-03-2016\n_vmfechafin\tD\t31-03-2016\n", "_vmfechaini", "01-03-2016"},
+        {"_vmfechaini\tD\t01-03-2016\n_vmfechafin\tD\t28-02-2016\n", "_vmfechaini", "01-01-2026"},
+        {"_vmfechaini\tD\t01-03-2015\n_vmfechafin\tD\t31-03-2016\n", "_vmfechaini", "01-01-2026"},
+        {"_vmfechaini\tD\t\n_vmfechafin\tD\t31-03-2016\n", "_vmfechafin", "31-12-2026"},
+    };
+    for (const Case& c : cases) {
+        TestDir dir;
+        std::string p = dir.file("vak_app.mem");
+        std::ofstream(p) << c.lines;
+        ReportSettings vm = restoreSettings(readSettingsFile(p), 2026);
+        // What is restored, read back through the file.
+        writeSettingsFile(dir.file("back.mem"), vm);
+        dbf::Value v = readSettingsFile(dir.file("back.mem")).at(c.setting);
+        std::string got = v.isDate() ? formatDate(v.date()) : v.text();
+        EXPECT_EQ(got, c.expected) << c.lines;
+        if (std::string(c.setting) == "_vmentorno" && c.expected.empty()) {
+            EXPECT_EQ(vm._vmnivel, 5) << c.lines;
+        }
+    }
 }
