@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "core/text.h"
+#include "dbf/files.h"
 
 namespace core {
 namespace {
@@ -92,6 +93,16 @@ bool TableSet::opendbf_c(int slot, const std::string& name) {
 bool TableSet::opendbf_d(int slot, const std::string& name) {
     open(slot, name, "ladata", dbf::Access::Shared, false);
     return true;
+}
+
+dbf::Table TableSet::openOwn(const std::string& name, dbf::Access access) const {
+    if (!plainName(lower(trim(name))))
+        throw dbf::Error(dbf::ErrorCode::BadValue, data_, "Nombre de tabla no válido: \"" + name + "\"");
+    return dbf::Table::open(pathOf(trim(name)), access);
+}
+
+bool TableSet::exists(const std::string& name) const {
+    return plainName(lower(trim(name))) && dbf::findNoCase(pathOf(trim(name))).has_value();
 }
 
 TableSet::Slot& TableSet::open(int slot, const std::string& name, const std::string& alias, dbf::Access access,

@@ -42,6 +42,13 @@ public:
     // Opens shared under the alias "ladata".
     bool opendbf_d(int slot, const std::string& name);
 
+    // A handle of the caller's own on a table of the data folder, outside the slots, so
+    // what other windows hold open stays untouched. Throws for a missing table or a name
+    // with folder parts.
+    dbf::Table openOwn(const std::string& name, dbf::Access access = dbf::Access::ReadOnly) const;
+    // The table's file is in the data folder (letter case ignored).
+    bool exists(const std::string& name) const;
+
     // Opens a table of the data folder in a slot; an index file is attached when asked.
     Slot& open(int slot, const std::string& name, const std::string& alias,
                dbf::Access access = dbf::Access::Shared, bool withIndex = false);

@@ -5,7 +5,6 @@
 #include <filesystem>
 
 #include "core/text.h"
-#include "dbf/files.h"
 
 namespace reports {
 namespace {
@@ -42,6 +41,19 @@ bool joinScope(const std::vector<std::string>& fields, std::string& out) {
 }
 
 }  // namespace
+
+const std::vector<CategoryRow>& categoryRows() {
+    static const std::vector<CategoryRow> rows = {{"- - -", "0"}, {"I-3", "1"},   {"I-4", "2"},   {"II-1", "3"},
+                                                  {"II-2", "4"},  {"II-E", "5"},  {"III-1", "6"}, {"III-2", "7"},
+                                                  {"III-E", "8"}, {" Todos", "9"}};
+    return rows;
+}
+
+std::string categoryText(const std::string& code) {
+    for (const CategoryRow& r : categoryRows())
+        if (code == r.code) return r.text;
+    return {};
+}
 
 std::string dcmonth(const dbf::Date& d) {
     static const char* names[] = {"ENERO", "FEBRERO", "MARZO", "ABRIL", "MAYO", "JUNIO", "JULIO", "AGOSTO",
@@ -155,6 +167,13 @@ void Criteria::p_Ambito2() {
     }
 }
 
+void Criteria::tituloDblClick(const std::string& nivel) {
+    double level = ctx_.session.vm._vmnivel;
+    if (level != 1 && level != 5) return;
+    ctx_.session._cnivelactual = nivel;
+    p_Ambito2();
+}
+
 void Criteria::dropLastTwo(int newLevel) {
     std::string& e = ctx_.session.vm._vmentorno;
     for (int i = 0; i < 2; ++i) {
@@ -186,10 +205,8 @@ void Criteria::p_TipoEstablecimiento1() { view.cboTipoEstablecimiento = ctx_.ses
 
 bool Criteria::lookup(const std::string& table, const std::function<bool(const dbf::Record&)>& match,
                       const std::function<std::string(const dbf::Record&)>& caption, std::string& out) {
-    auto path = dbf::findNoCase(ctx_.tables.pathOf(table));
-    if (!path) return false;
-    // A table of its own: what other windows hold open stays untouched.
-    dbf::Table t = dbf::Table::open(*path, dbf::Access::ReadOnly);
+    if (!ctx_.tables.exists(table)) return false;
+    dbf::Table t = ctx_.tables.openOwn(table);
     bool found = false;
     t.scan([&](const dbf::RowView& r) {
         dbf::Record rec = r.record();
@@ -367,6 +384,11 @@ void Criteria::p_Etnia() {
     ctx_.session.vm._vmgrupoetnico = "00";
 }
 
+void Criteria::p_Periodo() {
+    if (choose("hperiodo").empty()) return;
+    p_Periodo1();
+}
+
 void Criteria::p_Periodo1() {
     core::Session& s = ctx_.session;
     const dbf::Date& a = s.vm._vmfechaini;
@@ -384,6 +406,11 @@ void Criteria::p_Periodo1() {
     std::filesystem::create_directories(ctx_.folders.temp, ec);
 }
 
+void Criteria::p_Edad() {
+    choose("hetareox");
+    p_Edad1();
+}
+
 void Criteria::p_Edad1() {
     core::ReportSettings& vm = ctx_.session.vm;
     int n = 0;
@@ -399,9 +426,8 @@ void Criteria::p_Edad1() {
 void Criteria::filtros_eess() {
     core::Session& s = ctx_.session;
     auto open = [&](const std::string& name) -> std::optional<dbf::Table> {
-        auto p = dbf::findNoCase(ctx_.tables.pathOf(name));
-        if (!p) return std::nullopt;
-        return dbf::Table::open(*p, dbf::Access::ReadOnly);
+        if (!ctx_.tables.exists(name)) return std::nullopt;
+        return ctx_.tables.openOwn(name);
     };
     auto first = [](dbf::Table& t, const std::function<bool(const dbf::Record&)>& match) -> std::optional<dbf::Record> {
         std::optional<dbf::Record> out;

@@ -1,7 +1,7 @@
-// The report criteria procedures: decoding the scope, re-checking each saved filter
-// against its catalogue, the period caption, the age-group caption, and the scope
-// preset from the installation. They write what the report-filter window shows into
-// a FilterView, which the window displays.
+// The report criteria procedures (`filtros`): choosing and decoding the scope, picking,
+// re-checking and clearing each other filter, the period and age-group captions, and
+// the scope preset from the installation. They write what the report-filter window
+// shows into a FilterView, which the window displays and the criteria caption reads.
 #pragma once
 
 #include <functional>
@@ -27,8 +27,19 @@ struct FilterView {
 };
 
 // A look-up window asked for a choice: the window's name in, the chosen row's fields
-// out (empty when the user closed it without choosing).
+// out (empty when the user closed it without choosing). Also the period dialog
+// "hperiodo" (replies "OK") and the age-group chooser "hetareox".
 using Chooser = std::function<std::vector<std::string>(const std::string& window)>;
+
+// The rows of the category list: the text shown and the code stored, "- - -" "0" first,
+// " Todos" "9" last.
+struct CategoryRow {
+    const char* text;
+    const char* code;
+};
+const std::vector<CategoryRow>& categoryRows();
+// The text of a category code's row; "" for a code the list lacks.
+std::string categoryText(const std::string& code);
 
 class Criteria : public core::CriteriaRechecks {
 public:
@@ -50,6 +61,10 @@ public:
     void p_TipoEstablecimiento(const std::string& code);
     void p_TipoEstablecimiento1();
     void filtros_eess() override;
+    // The double-click on a hierarchy title ("A" administrative, "G" geographic): marks
+    // it as the national breakdown. Honoured with an establishment or the whole country
+    // as scope, the only scope whose reports read it.
+    void tituloDblClick(const std::string& nivel);
 
     // Other criteria: pickers, re-checks and clearers.
     void p_Servicio();
@@ -70,7 +85,9 @@ public:
     void p_Etnia();
     void p_Etnia1() override;
 
+    void p_Periodo();
     void p_Periodo1() override;
+    void p_Edad();
     void p_Edad1() override;
 
 private:

@@ -72,3 +72,25 @@ TEST(TableSet, ClosesEverySlotOfOneTable) {
     EXPECT_TRUE(ts.isOpen("disa"));
     EXPECT_EQ(ts.openCount(), 1u);
 }
+
+TEST(TableSet, OwnHandlesLeaveTheSlotsAlone) {
+    TestDir dir;
+    std::filesystem::create_directories(dir.path / "Data");
+    makeTable(dir, "Kabmesta.DBF", {dbf::Field::character("estcests", 10)});
+    TableSet ts(dir.file("Data") + "/");
+    EXPECT_TRUE(ts.opendbf("kabmesta"));
+    EXPECT_TRUE(ts.exists("KABMESTA"));
+    EXPECT_FALSE(ts.exists("medicos"));
+    {
+        dbf::Table own = ts.openOwn("kabmesta");
+        EXPECT_EQ(own.access(), dbf::Access::ReadOnly);
+    }
+    ASSERT_NE(ts.slot(6), nullptr);
+    EXPECT_TRUE(ts.slot(6)->table.isOpen());
+    EXPECT_EQ(ts.openCount(), 1u);
+    EXPECT_THROW(ts.openOwn("medicos"), dbf::Error);
+    for (const char* bad : {"../Data/kabmesta", "x/kabmesta", "kabmesta\\x", ""}) {
+        EXPECT_FALSE(ts.exists(bad)) << bad;
+        EXPECT_THROW(ts.openOwn(bad), dbf::Error) << bad;
+    }
+}
