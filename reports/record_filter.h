@@ -1,0 +1,89 @@
+// The record filter of the report criteria (`FilterCad`): which of its ten terms apply
+// and the values they compare, taken once from the criteria; and the same filter
+// compiled for one record table and its relations into a test of a stored row.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/session.h"
+#include "dbf/record.h"
+#include "reports/relations.h"
+
+namespace reports {
+
+// The ten terms, each present or not; codes compare whole, trailing blanks aside.
+struct RecordFilter {
+    struct Period {
+        dbf::Date from, to;   // both days included
+    };
+    std::optional<Period> period;        // `fecegr` within the period
+    int level = 5;                       // scope: 1-4 and 6-8 add a term, any other none
+    std::string disa, red, mred, estab, dpto, prov, dist;
+    std::string category = "0";          // "1"-"8" one category, "9" all eight, else none
+    std::optional<std::string> servicio;           // `ups`
+    std::optional<std::string> grupoProfesional;   // the professional's `medicos.cod_prof`
+    std::optional<std::string> personal;           // `codpsal`
+    bool soloMedicos = false;                      // `medicos.cod_prof` a physicians' profession
+    std::optional<std::string> financiador;        // `financia`
+    std::optional<std::string> grupoEtnico;        // the ethnicity's `etnias.codgen`
+    std::optional<std::string> etnia;              // `etnia`
+
+    // The `estccat` texts the category term admits; empty when it adds no term.
+    std::vector<std::string> categories() const;
+};
+
+// `FilterCad`: the filter of the criteria as they stand: the period always, then each
+// criterion that differs from its none value.
+RecordFilter FilterCad(const core::Session& s);
+
+// The profession codes of physicians: "01" to "22", "43", "45", "51".
+bool isPhysicianProfession(std::string_view codProf);
+
+// A RecordFilter bound to a record table's columns (resolved once, by name) and to the
+// relations, with each related table's terms worked out once per related row. A test
+// allocates nothing and changes nothing, so one filter serves many threads at once.
+class RowFilter {
+public:
+    // Throws NoSuchField when a present term needs a column the table or a related table lacks.
+    RowFilter(const RecordFilter& f, const dbf::Schema& records, const Relations& rel);
+
+    bool operator()(const dbf::RowView& row) const { return test(row.data()); }
+    // A stored row of the record table, delete mark first.
+    bool test(const char* row) const;
+
+private:
+    struct Column {
+        int offset = -1, length = 0;
+        int nullByte = -1;
+        unsigned char nullMask = 0;
+        // The stored bytes without trailing blanks; empty when null.
+        std::string_view get(const char* row) const;
+    };
+    struct Equal {
+        Column column;
+        std::string value;   // in the table's code page, trailing blanks dropped
+        bool possible = true;   // false when the value cannot be stored in the table at all
+    };
+    // Rows of a related table that pass its terms, and what a record without one gets.
+    struct Related {
+        const RelatedTable* table = nullptr;
+        Column key;
+        std::vector<char> passes;
+        bool missing = false;
+    };
+
+    dbf::CodePage cp_;
+    bool period_ = false;
+    Column fecegr_;
+    std::string fromText_, toText_;   // "yyyymmdd"
+    std::vector<Equal> equals_;
+    std::vector<Related> related_;
+
+    Column column(const dbf::Schema& s, const char* name) const;
+    bool inPeriod(const char* row) const;
+};
+
+}  // namespace reports

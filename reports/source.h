@@ -1,0 +1,71 @@
+// The report source (`AbrirBD`): one record table, `egresos` or `emergencias`, read
+// through a handle of its own (tables other windows hold stay open and untouched),
+// with its relations to the establishment master, the professionals and the
+// ethnicities, and the record filter of the report criteria as they stood when it
+// was opened.
+//
+//     reports::ReportSource src = reports::AbrirBD(ctx, "egresos");
+//     const int sexo = src.column("sexo");            // columns resolved once
+//     src.forEach([&](const dbf::RowView& r) {        // only the rows that pass
+//         const dbf::Record* estab = src.kabmesta(r);  // nullptr without a master row
+//         ... r.raw(sexo) ...
+//     });
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/context.h"
+#include "dbf/table.h"
+#include "reports/record_filter.h"
+#include "reports/relations.h"
+
+namespace reports {
+
+class ReportSource {
+public:
+    // Opens the record table and reads the three related tables; throws dbf::Error for a
+    // table that is missing or unreadable (the caller's error handler decides).
+    ReportSource(const core::TableSet& tables, const std::string& table);
+
+    dbf::Table& table() { return table_; }
+    const dbf::Schema& schema() const { return *table_.schema(); }
+    // A column of the record table by name; throws NoSuchField naming the table.
+    int column(std::string_view name) const;
+    const Relations& relations() const { return *relations_; }
+
+    // The filter in force: nullopt for every row (`AbrirBD_materno`).
+    const std::optional<RecordFilter>& filter() const { return filter_; }
+    // Replaces the filter (a report that selects by its own terms for a while), or
+    // removes it with nullopt.
+    void setFilter(std::optional<RecordFilter> f);
+    bool passes(const dbf::RowView& row) const { return !rows_ || (*rows_)(row); }
+
+    // Every live row that passes, in stored order; `scan` stops when fn returns false.
+    void forEach(const std::function<void(const dbf::RowView&)>& fn);
+    void scan(const std::function<bool(const dbf::RowView&)>& fn);
+
+    // The related rows of a record: the first row with its key, nullptr when none.
+    const dbf::Record* kabmesta(const dbf::RowView& row) const { return related(relations_->kabmesta, renipress_, row); }
+    const dbf::Record* medicos(const dbf::RowView& row) const { return related(relations_->medicos, codpsal_, row); }
+    const dbf::Record* etnias(const dbf::RowView& row) const { return related(relations_->etnias, etnia_, row); }
+
+private:
+    dbf::Table table_;
+    std::unique_ptr<Relations> relations_;   // the filter points into it: it must not move
+    std::optional<RecordFilter> filter_;
+    std::optional<RowFilter> rows_;
+    int renipress_ = -1, codpsal_ = -1, etnia_ = -1;
+
+    const dbf::Record* related(const RelatedTable& t, int column, const dbf::RowView& row) const;
+};
+
+// `AbrirBD`: the source filtered by `FilterCad` of the criteria as they stand.
+ReportSource AbrirBD(const core::Context& ctx, const std::string& table);
+// `AbrirBD_materno`: the same source with every record.
+ReportSource AbrirBD_materno(const core::Context& ctx, const std::string& table);
+
+}  // namespace reports
