@@ -22,6 +22,12 @@ std::string dateText(const dbf::Date& d) {
     return b;
 }
 
+uint64_t bigEndian(const char* p) {
+    uint64_t v = 0;
+    for (int i = 0; i < 8; ++i) v = (v << 8) | static_cast<unsigned char>(p[i]);
+    return v;
+}
+
 // The stored bytes of a D column are a real day: eight digits of a valid date.
 bool realDay(const char* p) {
     int v[8];
@@ -100,8 +106,8 @@ RowFilter::RowFilter(const RecordFilter& f, const dbf::Schema& records, const Re
         fecegr_ = column(records, "fecegr");
         if (records.fields()[records.index("fecegr")].type != dbf::FieldType::Date)
             throw dbf::Error(dbf::ErrorCode::BadValue, "", "El campo fecegr no es una fecha");
-        fromText_ = dateText(f.period->from);
-        toText_ = dateText(f.period->to);
+        from_ = bigEndian(dateText(f.period->from).c_str());
+        to_ = bigEndian(dateText(f.period->to).c_str());
     }
 
     // Terms on the record's own columns.
@@ -170,8 +176,10 @@ RowFilter::RowFilter(const RecordFilter& f, const dbf::Schema& records, const Re
 bool RowFilter::inPeriod(const char* row) const {
     if (fecegr_.nullByte >= 0 && (static_cast<unsigned char>(row[fecegr_.nullByte]) & fecegr_.nullMask)) return false;
     const char* p = row + fecegr_.offset;
-    // "yyyymmdd" orders as the dates do; only a day inside the period is read whole.
-    if (std::memcmp(p, fromText_.data(), 8) < 0 || std::memcmp(p, toText_.data(), 8) > 0) return false;
+    // "yyyymmdd" orders as the dates do, and as its bytes read big-end first; only a
+    // day inside the period is read whole.
+    uint64_t day = bigEndian(p);
+    if (day < from_ || day > to_) return false;
     return realDay(p);
 }
 

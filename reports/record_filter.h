@@ -3,6 +3,7 @@
 // compiled for one record table and its relations into a test of a stored row.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -78,7 +79,7 @@ private:
     dbf::CodePage cp_;
     bool period_ = false;
     Column fecegr_;
-    std::string fromText_, toText_;   // "yyyymmdd"
+    uint64_t from_ = 0, to_ = 0;   // "yyyymmdd" as a big-endian number
     std::vector<Equal> equals_;
     std::vector<Related> related_;
 

@@ -6,7 +6,8 @@
 
 #include <string>
 #include <string_view>
-#include <unordered_map>
+#include <map>
+#include <cstdint>
 #include <vector>
 
 #include "core/tables.h"
@@ -32,12 +33,18 @@ public:
     }
 
 private:
-    struct Hash {
-        using is_transparent = void;
-        size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
-    };
     std::vector<dbf::Record> rows_;
-    std::unordered_map<std::string, int, Hash, std::equal_to<>> byKey_;
+    // Each distinct key with its first row, in an open-addressing table of keys packed
+    // into two words (codes are short): a report pass looks up two or three keys of
+    // every record. Longer keys, which no code has, go to a plain map.
+    struct Slot {
+        uint64_t lo = 0, hi = 0;
+        int32_t length = -1;   // -1: free
+        int32_t row = -1;
+    };
+    std::vector<Slot> slots_;
+    size_t mask_ = 0;
+    std::map<std::string, int, std::less<>> long_;
 };
 
 struct Relations {
