@@ -1,7 +1,5 @@
 #include "reports/record_filter.h"
 
-#include <cstring>
-
 #include "core/text.h"
 #include "dbf/error.h"
 #include "reports/criteria.h"
