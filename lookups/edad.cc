@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "core/text.h"
+#include "lookups/coded_age.h"
 
 namespace lookups {
 namespace {
@@ -11,23 +12,16 @@ namespace {
 // The age and unit a coded limit shows; a value above 199 leaves the boxes empty.
 void decode(double coded, std::string& age, std::string& unit) {
     long v = std::lround(coded);
-    if (v <= 29) age = std::to_string(v), unit = "D";
-    else if (v <= 61) age = std::to_string(v - 50), unit = "M";
-    else if (v <= 199) age = std::to_string(v - 100), unit = "A";
+    if (v > 199) return;
+    AgeParts p = ageParts(v);
+    age = std::to_string(p.number);
+    unit = std::string(1, p.unit);
 }
 
+// An age of at most two digits.
 std::optional<int> coded(const std::string& ageBox, const std::string& unit) {
-    std::string t = core::trim(ageBox);
-    int age = 0;
-    if (t.empty() || t.size() > 2) return std::nullopt;
-    for (char c : t) {
-        if (c < '0' || c > '9') return std::nullopt;
-        age = age * 10 + (c - '0');
-    }
-    if (unit == "D" && age >= 1 && age <= 29) return age;
-    if (unit == "M" && age >= 1 && age <= 11) return 50 + age;
-    if (unit == "A" && age >= 1 && age <= 99) return 100 + age;
-    return std::nullopt;
+    if (core::trim(ageBox).size() > 2) return std::nullopt;
+    return codedAge(ageBox, unit);
 }
 
 bool knownUnit(const std::string& u) { return u == "D" || u == "M" || u == "A"; }
