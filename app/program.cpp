@@ -12,6 +12,8 @@
 #include "app/lookups/mpersonal.h"
 #include "app/lookups/qt_chooser.h"
 #include "app/registration/egre_hosp.h"
+#include "app/reports/hetareox.h"
+#include "app/reports/rep_egr.h"
 #include "app/shell/config_window.h"
 #include "app/shell/small_windows.h"
 #include "core/errors.h"
@@ -30,7 +32,12 @@ Program::Program(const core::Folders& folders, core::Dialogs* dialogs) {
     window_ = std::make_unique<MainWindow>(folders);
     if (qtDialogs_) qtDialogs_->setParentWidget(window_.get());
     chooser_ = std::make_unique<QtChooser>(*ctx_, window_.get());
-    criteria_ = std::make_unique<reports::Criteria>(*ctx_, [this](const std::string& w) { return chooser_->open(w); });
+    criteria_ = std::make_unique<reports::Criteria>(*ctx_, [this](const std::string& w) {
+        if (w != "hetareox") return chooser_->open(w);
+        hetareox sets(*ctx_, window_.get());
+        sets.exec();
+        return lookups::Reply{};
+    });
     registerActions();
 }
 
@@ -68,8 +75,11 @@ void Program::registerActions() {
         // Every window inside the main window keeps tables open.
         std::vector<std::string> holding;
         for (QMdiSubWindow* sub : window_->workspace()->subWindowList())
-            holding.push_back(sub->windowTitle().toStdString());
+            if (!repEgr_ || sub != repEgr_->subWindow()) holding.push_back(sub->windowTitle().toStdString());
         guard("reindexa", "reindexar las tablas", [&] { shell::reindexa(*ctx_, holding); });
+    });
+    w.setHandler("rep_egr", [this](const std::string&) {
+        if (repEgr_) repEgr_->Show();
     });
     w.setHandler("plantilla", [this](const std::string&) {
         ui_->message(shell::templateMessage(), "Aplicativo VAKO", core::Icon::None);
@@ -98,8 +108,10 @@ void Program::afterLogin(bool firstStart) {
         openConfig();
     }
     guard("_inicio", "leer la configuración", [this] { shell::miAmbito(*ctx_); });
+    if (!repEgr_) repEgr_ = new rep_egr(*ctx_, *criteria_, *window_);
     guard("Inicializa", "restaurar la configuración de reportes", [this] { shell::Inicializa(*ctx_, *criteria_); });
     guard("filtros_eess", "fijar el ámbito del establecimiento", [this] { criteria_->filtros_eess(); });
+    repEgr_->refresh();
     if (QScreen* screen = QGuiApplication::primaryScreen())
         window_->move(screen->availableGeometry().center() - window_->rect().center());
     window_->onClose = [this] { Finaliza(); };

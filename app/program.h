@@ -8,6 +8,7 @@
 
 #include "app/mainwindow.h"
 #include "app/qt_dialogs.h"
+#include "app/reports/rep_egr.h"
 #include "core/context.h"
 #include "reports/criteria.h"
 
@@ -32,6 +33,8 @@ public:
     core::Context& context() { return *ctx_; }
     MainWindow& window() { return *window_; }
     reports::Criteria& criteria() { return *criteria_; }
+    // The report-filter window, from the login on.
+    rep_egr* filters() const { return repEgr_; }
     QMdiSubWindow* openConfig();
     bool ended() const { return ended_; }
 
@@ -43,6 +46,7 @@ private:
     std::unique_ptr<QtChooser> chooser_;
     std::unique_ptr<reports::Criteria> criteria_;
     QPointer<QMdiSubWindow> config_;
+    QPointer<rep_egr> repEgr_;
     bool ended_ = false;
 
     void registerActions();

@@ -40,18 +40,19 @@ std::optional<int> parseLimit(std::string_view text) {
 std::optional<Verdict> verificar(const std::vector<Band>& bands) {
     if (bands.empty()) return std::nullopt;
     int previous = 0;
-    for (const Band& b : bands) {
+    for (size_t i = 0; i < bands.size(); ++i) {
+        const Band& b = bands[i];
         int expected = successor(previous);
         if (b.ini != expected) {
-            if (expected == 1) return Verdict{"No se ha definido el rango desde el Primer Dia"};
+            if (expected == 1) return Verdict{"No se ha definido el rango desde el Primer Dia", i};
             if (b.ini < expected)
-                return Verdict{"Rango inicial se cruza con uno ya definido o ya ha considerado, en un registro anterior"};
-            return Verdict{"No se ha definido un rango exacto, con respecto al anterior registro"};
+                return Verdict{"Rango inicial se cruza con uno ya definido o ya ha considerado, en un registro anterior", i};
+            return Verdict{"No se ha definido un rango exacto, con respecto al anterior registro", i};
         }
         previous = b.fin;
     }
-    if (bands.back().fin != 199) return Verdict{"No se ha definido el rango hasta los 99 años"};
-    return Verdict{"ESTA CORRECTO", true};
+    if (bands.back().fin != 199) return Verdict{"No se ha definido el rango hasta los 99 años", bands.size() - 1};
+    return Verdict{"ESTA CORRECTO", 0, true};
 }
 
 BandSet::BandSet(const core::TableSet& tables, std::string set)

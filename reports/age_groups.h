@@ -30,10 +30,11 @@ struct Band {
     int ini = 0, fin = 0;     // `eta_ed_ini`, `eta_ed_fin`
 };
 
-// "Verificar": the message for a set's bands, and whether it is "ESTA CORRECTO"; nothing
-// for an empty set.
+// "Verificar": the message for a set's bands, the band the walk stopped at and whether
+// it is "ESTA CORRECTO"; nothing for an empty set.
 struct Verdict {
     std::string message;
+    size_t band = 0;
     bool correct = false;
 };
 std::optional<Verdict> verificar(const std::vector<Band>& bands);

@@ -2,43 +2,24 @@
 
 #include <filesystem>
 
-#include "core/scripted_dialogs.h"
-#include "dbf/tests/testdir.h"
 #include "reports/age_groups.h"
 #include "reports/criteria.h"
+#include "reports/tests/fixture.h"
 
 using namespace reports;
 
 namespace {
 
-struct Root {
-    TestDir dir;
-    core::ScriptedDialogs ui;
-    core::Context ctx;
-
-    Root() : ctx(make(dir), ui) {}
-
-    static core::Folders make(const TestDir& d) {
-        std::filesystem::create_directories(d.path / "Data");
-        return core::Folders::fromRoot(d.path.string());
-    }
-
+struct Root : fixture::Root {
     // reporte, eta_cod, eta_ed_ini, eta_ed_fin
     void bands(const std::vector<std::tuple<const char*, int, int, int>>& rows) {
-        dbf::Table t = dbf::Table::create(
-            ctx.folders.data + "etareo.dbf",
-            {dbf::Field::character("reporte", 3), dbf::Field::numeric("eta_cod", 2), dbf::Field::character("eta_desc", 25),
-             dbf::Field::character("eta_abrev", 11), dbf::Field::numeric("eta_ed_ini", 3),
-             dbf::Field::numeric("eta_ed_fin", 3)});
-        for (auto [set, cod, ini, fin] : rows) {
-            dbf::Record r = t.blankRecord();
-            r["reporte"] = set;
-            r["eta_cod"] = cod;
-            r["eta_desc"] = "BANDA " + std::to_string(cod);
-            r["eta_ed_ini"] = ini;
-            r["eta_ed_fin"] = fin;
-            t.append(r);
-        }
+        std::vector<std::vector<dbf::Value>> values;
+        for (auto [set, cod, ini, fin] : rows) values.push_back({set, cod, "BANDA " + std::to_string(cod), "", ini, fin});
+        table("etareo",
+              {dbf::Field::character("reporte", 3), dbf::Field::numeric("eta_cod", 2), dbf::Field::character("eta_desc", 25),
+               dbf::Field::character("eta_abrev", 11), dbf::Field::numeric("eta_ed_ini", 3),
+               dbf::Field::numeric("eta_ed_fin", 3)},
+              values);
     }
 };
 
@@ -72,17 +53,23 @@ TEST(AgeLimits, ShownReadAndFollowed) {
 }
 
 TEST(AgeLimits, VerificarNamesTheFirstFault) {
-    const std::pair<std::vector<std::pair<int, int>>, const char*> cases[] = {
-        {{{1, 29}, {51, 61}, {101, 199}}, "ESTA CORRECTO"},
-        {{{2, 29}, {51, 199}}, "No se ha definido el rango desde el Primer Dia"},
-        {{{1, 29}, {29, 199}}, "Rango inicial se cruza con uno ya definido o ya ha considerado, en un registro anterior"},
-        {{{1, 29}, {52, 199}}, "No se ha definido un rango exacto, con respecto al anterior registro"},
-        {{{1, 29}, {51, 61}, {101, 150}}, "No se ha definido el rango hasta los 99 años"},
+    struct Case {
+        std::vector<std::pair<int, int>> limits;
+        const char* message;
+        size_t band;
     };
-    for (const auto& [limits, message] : cases) {
+    const Case cases[] = {
+        {{{1, 29}, {51, 61}, {101, 199}}, "ESTA CORRECTO", 0},
+        {{{2, 29}, {51, 199}}, "No se ha definido el rango desde el Primer Dia", 0},
+        {{{1, 29}, {29, 199}}, "Rango inicial se cruza con uno ya definido o ya ha considerado, en un registro anterior", 1},
+        {{{1, 29}, {52, 199}}, "No se ha definido un rango exacto, con respecto al anterior registro", 1},
+        {{{1, 29}, {51, 61}, {101, 150}}, "No se ha definido el rango hasta los 99 años", 2},
+    };
+    for (const auto& [limits, message, band] : cases) {
         auto v = verificar(bandsOf(limits));
         ASSERT_TRUE(v);
         EXPECT_EQ(v->message, message);
+        EXPECT_EQ(v->band, band);
         EXPECT_EQ(v->correct, std::string(message) == "ESTA CORRECTO");
     }
     EXPECT_FALSE(verificar({}));

@@ -2,46 +2,28 @@
 
 #include <filesystem>
 
-#include "core/scripted_dialogs.h"
 #include "core/text.h"
-#include "dbf/tests/testdir.h"
 #include "reports/criteria.h"
+#include "reports/tests/fixture.h"
 
 using namespace reports;
 
 namespace {
 
-struct Root {
-    TestDir dir;
-    core::ScriptedDialogs ui;
-    core::Context ctx;
+// The criteria over a fresh root, with look-up windows that answer from a list.
+struct Root : fixture::Root {
     std::vector<std::vector<std::string>> replies;
     std::vector<std::string> opened;   // the windows the procedures opened, in order
     Criteria crit;
 
     Root()
-        : ctx(make(dir), ui), crit(ctx, [this](const std::string& window) {
+        : crit(ctx, [this](const std::string& window) {
               opened.push_back(window);
               if (replies.empty()) return std::vector<std::string>{};
               auto r = replies.front();
               replies.erase(replies.begin());
               return r;
           }) {}
-
-    static core::Folders make(const TestDir& d) {
-        std::filesystem::create_directories(d.path / "Data");
-        return core::Folders::fromRoot(d.path.string());
-    }
-
-    void table(const std::string& name, std::vector<dbf::Field> fields,
-               std::vector<std::vector<std::pair<const char*, dbf::Value>>> rows) {
-        dbf::Table t = dbf::Table::create(ctx.folders.data + name + ".dbf", std::move(fields));
-        for (auto& row : rows) {
-            dbf::Record r = t.blankRecord();
-            for (auto& [k, v] : row) r[k] = v;
-            t.append(r);
-        }
-    }
 };
 
 }  // namespace
@@ -111,9 +93,9 @@ TEST(ScopeDecoding, ClearersMoveOneLevelUp) {
 TEST(Criteria, PickersStoreTheChoiceAndResetTheirNeighbours) {
     Root r;
     r.table("profesio", {dbf::Field::character("cod_prof", 2), dbf::Field::character("desc_prof", 20)},
-            {{{"cod_prof", "01"}, {"desc_prof", "MEDICO"}}});
+            {{"01", "MEDICO"}});
     r.table("medicos", {dbf::Field::character("codpsal", 11), dbf::Field::character("nombre", 30)},
-            {{{"codpsal", "14567890101"}, {"nombre", "PEREZ JUAN"}}});
+            {{"14567890101", "PEREZ JUAN"}});
     r.replies = {{"01", "MEDICO"}, {"14567890101 ", "PEREZ JUAN"}};
     r.crit.p_GrupoProfesional();
     EXPECT_EQ(r.crit.view.txtPersonal.substr(0, 13), "Grupo: MEDICO");
@@ -131,7 +113,7 @@ TEST(Criteria, PickersStoreTheChoiceAndResetTheirNeighbours) {
 TEST(Criteria, ReChecksFallBackWhenTheCodeOrItsCatalogueIsGone) {
     Root r;
     r.table("financia", {dbf::Field::character("financia", 2), dbf::Field::character("desfina", 20), dbf::Field::numeric("estado", 1)},
-            {{{"financia", "02"}, {"desfina", "SIS"}, {"estado", 1}}, {{"financia", "03"}, {"desfina", "OTRO"}, {"estado", 0}}});
+            {{"02", "SIS", 1}, {"03", "OTRO", 0}});
     core::ReportSettings& vm = r.ctx.session.vm;
     vm._vmfinanciador = "02";
     r.crit.p_Financiador1();
@@ -177,8 +159,7 @@ TEST(Criteria, TheInstallationPresetsItsOwnUnitAsScope) {
                          dbf::Field::character("estcdisa", 2), dbf::Field::character("estdisa", 20),
                          dbf::Field::character("estcred", 2), dbf::Field::character("estred", 20),
                          dbf::Field::character("estcmicred", 2), dbf::Field::character("estmred", 20)},
-            {{{"estcests", "0000006201"}, {"esttdscl", "HOSP SUR"}, {"estcdisa", "23"}, {"estdisa", "LIMA SUR"},
-              {"estcred", "01"}, {"estred", "RED SUR"}, {"estcmicred", "05"}, {"estmred", "MR CH"}}});
+            {{"0000006201", "HOSP SUR", "23", "LIMA SUR", "01", "RED SUR", "05", "MR CH"}});
     r.ctx.session.g_s_ambito = "1";
     r.ctx.session.g_crenipress = "0000006299";   // not in the master: the saved scope stays
     r.crit.filtros_eess();
@@ -231,17 +212,17 @@ struct Catalogue {
 void catalogues(Root& r) {
     using dbf::Field;
     r.table("ups", {Field::character("codups", 6), Field::character("desupsesp", 20)},
-            {{{"codups", "240100"}, {"desupsesp", "MEDICINA"}}});
+            {{"240100", "MEDICINA"}});
     r.table("profesio", {Field::character("cod_prof", 2), Field::character("desc_prof", 20)},
-            {{{"cod_prof", "01"}, {"desc_prof", "MEDICO"}}});
+            {{"01", "MEDICO"}});
     r.table("medicos", {Field::character("codpsal", 11), Field::character("nombre", 20)},
-            {{{"codpsal", "14567890101"}, {"nombre", "PEREZ JUAN"}}});
+            {{"14567890101", "PEREZ JUAN"}});
     r.table("financia", {Field::character("financia", 2), Field::character("desfina", 20), Field::numeric("estado", 1)},
-            {{{"financia", "02"}, {"desfina", "SIS"}, {"estado", 1}}});
+            {{"02", "SIS", 1}});
     r.table("etnias_grp", {Field::character("codgen", 2), Field::character("pertetnia", 20)},
-            {{{"codgen", "01"}, {"pertetnia", "ANDINO"}}});
+            {{"01", "ANDINO"}});
     r.table("etnias", {Field::character("codetni", 2), Field::character("desetni", 20), Field::character("codgen", 2)},
-            {{{"codetni", "05"}, {"desetni", "QUECHUA"}, {"codgen", "01"}}});
+            {{"05", "QUECHUA", "01"}});
 }
 
 const Catalogue kRows[] = {

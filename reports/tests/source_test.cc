@@ -3,29 +3,21 @@
 #include <filesystem>
 #include <set>
 
-#include "core/dates.h"
-#include "core/scripted_dialogs.h"
 #include "core/text.h"
-#include "dbf/tests/testdir.h"
 #include "reports/caption.h"
 #include "reports/source.h"
+#include "reports/tests/fixture.h"
 
 using namespace reports;
 using dbf::Field;
 
 namespace {
 
-using Row = std::vector<std::string>;
-
 // A root with a small master, professionals, ethnicities and nine discharges, of which
 // R1 to R5 lie in March 2016 (R5's establishment, professional and ethnicity are in
 // no catalogue), R6 to R8 lie outside it and R9 is deleted.
-struct Root {
-    TestDir dir;
-    core::ScriptedDialogs ui;
-    core::Context ctx;
-
-    Root() : ctx(make(dir), ui) {
+struct Root : fixture::Root {
+    Root() {
         table("kabmesta",
               {Field::character("estcests", 10), Field::character("estccat", 5), Field::character("estcdisa", 2),
                Field::character("estcred", 2), Field::character("estcmicred", 2), Field::character("estcdpto", 2),
@@ -44,23 +36,6 @@ struct Root {
         table("etnias", {Field::character("codetni", 2), Field::character("codgen", 2)},
               {{"01", "01"}, {"02", "01"}, {"03", "02"}});
         records("egresos", {});
-    }
-
-    static core::Folders make(const TestDir& d) {
-        std::filesystem::create_directories(d.path / "Data");
-        return core::Folders::fromRoot(d.path.string());
-    }
-
-    void table(const std::string& name, std::vector<Field> fields, const std::vector<Row>& rows) {
-        dbf::Table t = dbf::Table::create(ctx.folders.data + name + ".dbf", std::move(fields));
-        for (const Row& row : rows) {
-            dbf::Record r = t.blankRecord();
-            for (size_t i = 0; i < row.size(); ++i) {
-                if (t.fields()[i].type == dbf::FieldType::Date) r[i] = *core::parseDate(row[i]);
-                else r[i] = row[i];
-            }
-            t.append(r);
-        }
     }
 
     // numhc, renipress, fecegr, ups, codpsal, financia, etnia (and fecate for emergencies).

@@ -31,7 +31,9 @@ private slots:
         Program p(r.ctx.folders, &r.ui);
         p.afterLogin(true);
         QVERIFY(r.ui.saw("PASO PREVIO: Configurar el Establecimiento."));
-        QCOMPARE(p.window().workspace()->subWindowList().size(), 1);
+        // The configuration window, beside the report-filter window that lives hidden.
+        QCOMPARE(p.window().workspace()->subWindowList().size(), 2);
+        QVERIFY(!p.filters()->subWindow()->isVisible());
         QVERIFY(!p.window().bar("administracion", 1)->isEnabled());
         QVERIFY(p.window().bar("administracion", 12)->isEnabled());      // Salir
         QVERIFY(!p.window().bar("administracion", 10)->isEnabled());     // level is empty: never enabled
