@@ -1,5 +1,8 @@
 #include "reports/record_filter.h"
 
+#include <bit>
+#include <cstring>
+
 #include "core/text.h"
 #include "dbf/error.h"
 #include "reports/criteria.h"
@@ -21,8 +24,9 @@ std::string dateText(const dbf::Date& d) {
 }
 
 uint64_t bigEndian(const char* p) {
-    uint64_t v = 0;
-    for (int i = 0; i < 8; ++i) v = (v << 8) | static_cast<unsigned char>(p[i]);
+    uint64_t v;
+    std::memcpy(&v, p, 8);
+    if constexpr (std::endian::native == std::endian::little) return __builtin_bswap64(v);
     return v;
 }
 
