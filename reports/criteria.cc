@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "core/categories.h"
 #include "core/text.h"
 
 namespace reports {
@@ -43,9 +44,13 @@ bool joinScope(const std::vector<std::string>& fields, std::string& out) {
 }  // namespace
 
 const std::vector<CategoryRow>& categoryRows() {
-    static const std::vector<CategoryRow> rows = {{"- - -", "0"}, {"I-3", "1"},   {"I-4", "2"},   {"II-1", "3"},
-                                                  {"II-2", "4"},  {"II-E", "5"},  {"III-1", "6"}, {"III-2", "7"},
-                                                  {"III-E", "8"}, {" Todos", "9"}};
+    static const std::vector<CategoryRow> rows = [] {
+        std::vector<CategoryRow> r = {{"- - -", "0"}};
+        char code = '1';
+        for (std::string_view c : core::kHospitalCategories) r.push_back({std::string(c), std::string(1, code++)});
+        r.push_back({" Todos", "9"});
+        return r;
+    }();
     return rows;
 }
 

@@ -34,8 +34,8 @@ using Chooser = std::function<std::vector<std::string>(const std::string& window
 // The rows of the category list: the text shown and the code stored, "- - -" "0" first,
 // " Todos" "9" last.
 struct CategoryRow {
-    const char* text;
-    const char* code;
+    std::string text;
+    std::string code;
 };
 const std::vector<CategoryRow>& categoryRows();
 // The text of a category code's row; "" for a code the list lacks.

@@ -3,9 +3,9 @@
 #include <bit>
 #include <cstring>
 
+#include "core/categories.h"
 #include "core/text.h"
 #include "dbf/error.h"
-#include "reports/criteria.h"
 
 namespace reports {
 namespace {
@@ -43,13 +43,9 @@ bool realDay(const char* p) {
 }  // namespace
 
 std::vector<std::string> RecordFilter::categories() const {
-    const auto& rows = categoryRows();
-    if (category.size() == 1 && category[0] >= '1' && category[0] <= '8') return {rows[category[0] - '0'].text};
-    if (category == "9") {
-        std::vector<std::string> all;
-        for (int i = 1; i <= 8; ++i) all.push_back(rows[i].text);
-        return all;
-    }
+    if (category.size() == 1 && category[0] >= '1' && category[0] <= '8')
+        return {std::string(core::kHospitalCategories[category[0] - '1'])};
+    if (category == "9") return {std::begin(core::kHospitalCategories), std::end(core::kHospitalCategories)};
     return {};
 }
 

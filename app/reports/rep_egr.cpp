@@ -139,7 +139,7 @@ void rep_egr::build() {
     cboTipoEstablecimiento = new QComboBox(body);
     cboTipoEstablecimiento->setObjectName("cboTipoEstablecimiento");
     for (const reports::CategoryRow& r : reports::categoryRows())
-        cboTipoEstablecimiento->addItem(QString::fromUtf8(r.text), QString::fromUtf8(r.code));
+        cboTipoEstablecimiento->addItem(q(r.text), q(r.code));
     connect(cboTipoEstablecimiento, &QComboBox::currentIndexChanged, this, [this](int i) {
         if (refreshing_ || i < 0) return;
         std::string code = cboTipoEstablecimiento->itemData(i).toString().toStdString();
