@@ -23,6 +23,9 @@ namespace {
 
 QString q(const std::string& s) { return QString::fromStdString(s); }
 
+// A title bar without control box: "Salir" is the only way out.
+constexpr Qt::WindowFlags kFrame = Qt::Window | Qt::WindowTitleHint | Qt::CustomizeWindowHint;
+
 QIcon picture(const core::Folders& f, const char* file) {
     auto p = dbf::findNoCase(f.images + file);
     return p ? QIcon(q(*p)) : QIcon();
@@ -36,33 +39,25 @@ rep_egr::rep_egr(core::Context& ctx, reports::Criteria& criteria, MainWindow& ma
     setWindowTitle("Generador de reportes");
     setWindowIcon(picture(ctx.folders, "binoc.ico"));
     build();
-    // A title bar without control box: "Salir" is the only way out.
-    sub_ = main.workspace()->addSubWindow(this, Qt::Window | Qt::WindowTitleHint | Qt::CustomizeWindowHint);
+    sub_ = main.addInner(this, kFrame);
     sub_->setObjectName("rep_egr_frame");
     sub_->setWindowIcon(windowIcon());
     activated_ = connect(main.workspace(), &QMdiArea::subWindowActivated, this, [this] { keepBehind(); });
-    focus_ = connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
-        if (now && scroll_->widget()->isAncestorOf(now)) scroll_->ensureWidgetVisible(now);
-    });
     refresh();
     Hide();
 }
 
-rep_egr::~rep_egr() {
-    // Before the children go: deleting a focused child moves the focus.
-    disconnect(activated_);
-    disconnect(focus_);
-}
+rep_egr::~rep_egr() { disconnect(activated_); }
 
 void rep_egr::build() {
     auto* outer = new QVBoxLayout(this);
-    scroll_ = new QScrollArea(this);
-    scroll_->setWidgetResizable(true);
+    auto* scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
     auto* body = new QWidget;
     auto* g = new QGridLayout(body);
     g->setColumnStretch(1, 1);
-    scroll_->setWidget(body);
-    outer->addWidget(scroll_);
+    scroll->setWidget(body);
+    outer->addWidget(scroll);
 
     int row = 0;
     auto box = [&](const char* name) {
@@ -236,6 +231,7 @@ void rep_egr::Show() {
     ctx_.session.isFiltros = true;
     setBars(false);
     refresh();
+    if (!sub_->mdiArea()) main_.workspace()->addSubWindow(sub_, kFrame);
     sub_->setGeometry(QRect(QPoint(0, 0), main_.workspace()->viewport()->size()));
     sub_->show();
     keepBehind();
@@ -245,6 +241,11 @@ void rep_egr::Show() {
 void rep_egr::Hide() {
     ctx_.session.isFiltros = false;
     setBars(true);
+    // Hidden, it is no window of the workspace: nothing that lists the open windows sees it.
+    if (sub_->mdiArea()) {
+        main_.workspace()->removeSubWindow(sub_);
+        sub_->setParent(&main_);
+    }
     sub_->hide();
 }
 

@@ -1,7 +1,8 @@
 // The report-filter window "Generador de reportes": a sub-window that fills the main
 // window's workspace behind every other window, shows the captions the report
-// criteria procedures write and runs one of them from each button. It lives hidden
-// from start-up to the end; the "Generales" bars show it and "Salir" hides it.
+// criteria procedures write and runs one of them from each button. It lives from
+// start-up to the end, hidden and out of the workspace's list until a "Generales" bar
+// shows it; "Salir" hides it.
 #pragma once
 
 #include <QWidget>
@@ -17,7 +18,6 @@ class QLabel;
 class QLineEdit;
 class QMdiSubWindow;
 class QPushButton;
-class QScrollArea;
 
 class rep_egr : public QWidget {
     Q_OBJECT
@@ -56,10 +56,9 @@ private:
     reports::Criteria& criteria_;
     MainWindow& main_;
     QMdiSubWindow* sub_;
-    QScrollArea* scroll_;
     bool refreshing_ = false;
-    // Signals of objects that outlive this window's children.
-    QMetaObject::Connection activated_, focus_;   // the list follows the criteria without running them
+    // The workspace outlives this window's children.
+    QMetaObject::Connection activated_;   // the list follows the criteria without running them
 
     void build();
     // Runs one criteria procedure under the error handler, then shows its captions.

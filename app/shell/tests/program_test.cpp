@@ -31,8 +31,7 @@ private slots:
         Program p(r.ctx.folders, &r.ui);
         p.afterLogin(true);
         QVERIFY(r.ui.saw("PASO PREVIO: Configurar el Establecimiento."));
-        // The configuration window, beside the report-filter window that lives hidden.
-        QCOMPARE(p.window().workspace()->subWindowList().size(), 2);
+        QCOMPARE(p.window().workspace()->subWindowList().size(), 1);   // the report-filter window lives hidden
         QVERIFY(!p.filters()->subWindow()->isVisible());
         QVERIFY(!p.window().bar("administracion", 1)->isEnabled());
         QVERIFY(p.window().bar("administracion", 12)->isEnabled());      // Salir
