@@ -22,6 +22,7 @@
 #include "app/reports/hetareo1.h"
 #include "app/reports/hetareox.h"
 #include "app/reports/rep_egr.h"
+#include "app/tests/demo_program.h"
 #include "core/scripted_dialogs.h"
 #include "core/text.h"
 #include "dbf/tests/testdir.h"
@@ -93,6 +94,50 @@ private slots:
     }
 
     void init() { std::filesystem::remove(root + "/vak_app.mem"); }
+
+    // The real program of an establishment, by keys alone: the menu shows the window with
+    // the hospital as scope, Tab goes round its buttons, Enter presses them.
+    void byKeysFromTheMenuOfAnEstablishment() {
+        DemoProgram demo;
+        demo.start();
+        UserDriver& user = *demo.user;
+        user.answer("Activar la búsqueda por descripción", Qt::Key_Escape);
+        rep_egr* w = demo.program->filters();
+        user.press(Qt::Key_E, Qt::AltModifier);   // "Hospitalización"
+        user.press(Qt::Key_Down);
+        user.press(Qt::Key_Down);                  // "Reportes"
+        user.press(Qt::Key_Right);                 // its first bar, "Generales"
+        user.press(Qt::Key_Return);
+        QVERIFY(w->subWindow()->isVisible());
+        QCOMPARE(text(w->txtEstab), QString("HOSPITAL DE APOYO VILLA EL SALVADOR"));
+        QCOMPARE(demo.program->context().session.vm._vmnivel, 1.0);
+        QVERIFY(!w->cboTipoEstablecimiento->isEnabled());
+        QVERIFY(!demo.main().bar("emergencia_rep", 1)->isEnabled());
+
+        QCOMPARE(user.focusName(), QString("Command7"));
+        user.press(Qt::Key_Tab);
+        QCOMPARE(user.focusName(), QString("Command17"));
+        user.whenOpens("hups_f", [](QWidget* l) { QTest::keyClick(l, Qt::Key_Escape); });
+        user.press(Qt::Key_Return);   // the look-up opens, and is closed without a choice
+        QCOMPARE(w->txtUPS->text(), QString("- - -"));
+        QVERIFY(QTest::qWaitForWindowActive(&demo.main()));
+        QCOMPARE(user.focusName(), QString("Command17"));
+        user.press(Qt::Key_Tab);
+        QCOMPARE(user.focusName(), QString("Command19"));
+        user.whenOpens("hetareox", [](QWidget* x) {
+            auto* sets = qobject_cast<hetareox*>(x);
+            QTest::mouseClick(sets->box[1], Qt::LeftButton, {}, square(sets->box[1]));
+            QTest::keyClick(sets, Qt::Key_Escape);
+        });
+        user.press(Qt::Key_Return);
+        QCOMPARE(w->txtEdad->text(), QString::fromUtf8("Según EDADES QUINQUENALES"));
+        QVERIFY(QTest::qWaitForWindowActive(&demo.main()));
+        w->btnCerrar->setFocus();
+        user.press(Qt::Key_Return);
+        QVERIFY(!w->subWindow()->isVisible());
+        QVERIFY(demo.main().bar("emergencia_rep", 1)->isEnabled());
+        QVERIFY(user.unexpected.isEmpty());
+    }
 
     void theGeneralesBarsShowItAndSalirHidesIt() {
         core::ScriptedDialogs ui;
