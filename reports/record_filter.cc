@@ -78,16 +78,16 @@ bool isPhysicianProfession(std::string_view codProf) {
     return c.size() == 2 && c >= "01" && c <= "22" && c[0] >= '0' && c[0] <= '9' && c[1] >= '0' && c[1] <= '9';
 }
 
-std::string_view RowFilter::Column::get(const char* row) const {
+std::string_view StoredText::get(const char* row) const {
     if (nullByte >= 0 && (static_cast<unsigned char>(row[nullByte]) & nullMask)) return {};
     return core::rtrimView(std::string_view(row + offset, static_cast<size_t>(length)));
 }
 
-RowFilter::Column RowFilter::column(const dbf::Schema& s, const char* name) const {
+StoredText StoredText::of(const dbf::Schema& s, std::string_view name) {
     int i = s.index(name);
-    if (i < 0) throw dbf::Error(dbf::ErrorCode::NoSuchField, "", std::string("No existe el campo ") + name);
+    if (i < 0) throw dbf::Error(dbf::ErrorCode::NoSuchField, "", "No existe el campo " + std::string(name));
     const dbf::Field& f = s.fields()[i];
-    Column c;
+    StoredText c;
     c.offset = f.offset;
     c.length = f.length;
     if (int bit = s.nullBit(i); bit >= 0) {
@@ -101,7 +101,7 @@ RowFilter::RowFilter(const RecordFilter& f, const dbf::Schema& records, const Re
     : cp_(records.codePage()) {
     if (f.period) {
         period_ = true;
-        fecegr_ = column(records, "fecegr");
+        fecegr_ = Column::of(records, "fecegr");
         if (records.fields()[records.index("fecegr")].type != dbf::FieldType::Date)
             throw dbf::Error(dbf::ErrorCode::BadValue, "", "El campo fecegr no es una fecha");
         from_ = bigEndian(dateText(f.period->from).c_str());
@@ -111,7 +111,7 @@ RowFilter::RowFilter(const RecordFilter& f, const dbf::Schema& records, const Re
     // Terms on the record's own columns.
     auto equal = [&](const char* name, const std::string& value) {
         Equal e;
-        e.column = column(records, name);
+        e.column = Column::of(records, name);
         auto stored = dbf::encode(cp_, core::rtrim(value));
         e.possible = stored.has_value();
         if (stored) e.value = *stored;
@@ -128,7 +128,7 @@ RowFilter::RowFilter(const RecordFilter& f, const dbf::Schema& records, const Re
     auto relate = [&](const RelatedTable& table, const char* key, const std::function<bool(const dbf::Record*)>& test) {
         Related r;
         r.table = &table;
-        r.key = column(records, key);
+        r.key = Column::of(records, key);
         r.passes.resize(table.size());
         for (size_t i = 0; i < table.size(); ++i) r.passes[i] = test(&table.row(i));
         r.missing = test(nullptr);

@@ -43,6 +43,19 @@ RecordFilter FilterCad(const core::Session& s);
 // The profession codes of physicians: "01" to "22", "43", "45", "51".
 bool isPhysicianProfession(std::string_view codProf);
 
+// A text column of a stored row read in place, at its fixed offset: its bytes without
+// trailing blanks, empty when null. Resolved once per run by name.
+struct StoredText {
+    int offset = -1, length = 0;
+    int nullByte = -1;
+    unsigned char nullMask = 0;
+
+    // Throws NoSuchField when the table has no such column.
+    static StoredText of(const dbf::Schema& s, std::string_view name);
+    // `row`: the stored row, delete mark first.
+    std::string_view get(const char* row) const;
+};
+
 // A RecordFilter bound to a record table's columns (resolved once, by name) and to the
 // relations, with each related table's terms worked out once per related row. A test
 // allocates nothing and changes nothing, so one filter serves many threads at once.
@@ -52,17 +65,11 @@ public:
     RowFilter(const RecordFilter& f, const dbf::Schema& records, const Relations& rel);
 
     bool operator()(const dbf::RowView& row) const { return test(row.data()); }
-    // A stored row of the record table, delete mark first.
+    // A stored row of the record table, delete mark first (what a parallel scan's rows hold).
     bool test(const char* row) const;
 
 private:
-    struct Column {
-        int offset = -1, length = 0;
-        int nullByte = -1;
-        unsigned char nullMask = 0;
-        // The stored bytes without trailing blanks; empty when null.
-        std::string_view get(const char* row) const;
-    };
+    using Column = StoredText;
     struct Equal {
         Column column;
         std::string value;   // in the table's code page, trailing blanks dropped
@@ -83,7 +90,6 @@ private:
     std::vector<Equal> equals_;
     std::vector<Related> related_;
 
-    Column column(const dbf::Schema& s, const char* name) const;
     bool inPeriod(const char* row) const;
 };
 

@@ -6,9 +6,13 @@ namespace reports {
 
 ReportSource::ReportSource(const core::TableSet& tables, const std::string& table)
     : table_(tables.openOwn(table)), relations_(std::make_unique<Relations>(Relations::load(tables))) {
-    renipress_ = table_.fieldIndex("renipress");
-    codpsal_ = table_.fieldIndex("codpsal");
-    etnia_ = table_.fieldIndex("etnia");
+    auto key = [&](const char* name) -> std::optional<StoredText> {
+        if (table_.fieldIndex(name) < 0) return std::nullopt;
+        return StoredText::of(schema(), name);
+    };
+    renipress_ = key("renipress");
+    codpsal_ = key("codpsal");
+    etnia_ = key("etnia");
 }
 
 int ReportSource::column(std::string_view name) const {
@@ -35,9 +39,10 @@ void ReportSource::scan(const std::function<bool(const dbf::RowView&)>& fn) {
     table_.scan([&](const dbf::RowView& r) { return !passes(r) || fn(r); });
 }
 
-const dbf::Record* ReportSource::related(const RelatedTable& t, int column, const dbf::RowView& row) const {
-    if (column < 0) return nullptr;
-    int i = t.findRaw(row.raw(column), schema().codePage());
+const dbf::Record* ReportSource::related(const RelatedTable& t, const std::optional<StoredText>& key,
+                                         const char* row) const {
+    if (!key) return nullptr;
+    int i = t.findRaw(key->get(row), schema().codePage());
     return i < 0 ? nullptr : &t.row(static_cast<size_t>(i));
 }
 

@@ -10,6 +10,10 @@
 //         const dbf::Record* estab = src.kabmesta(r);  // nullptr without a master row
 //         ... r.raw(sexo) ...
 //     });
+//
+// The test and the related rows also take a stored row's bytes, and are safe to call
+// from several threads at once, so a pass may run over the engine's parallel scan of
+// `src.table()`: `if (!src.passes(row.data())) return; ... src.kabmesta(row.data())`.
 #pragma once
 
 #include <functional>
@@ -42,25 +46,30 @@ public:
     // Replaces the filter (a report that selects by its own terms for a while), or
     // removes it with nullopt.
     void setFilter(std::optional<RecordFilter> f);
-    bool passes(const dbf::RowView& row) const { return !rows_ || (*rows_)(row); }
+    bool passes(const dbf::RowView& row) const { return passes(row.data()); }
+    bool passes(const char* row) const { return !rows_ || rows_->test(row); }
 
     // Every live row that passes, in stored order; `scan` stops when fn returns false.
     void forEach(const std::function<void(const dbf::RowView&)>& fn);
     void scan(const std::function<bool(const dbf::RowView&)>& fn);
 
     // The related rows of a record: the first row with its key, nullptr when none.
-    const dbf::Record* kabmesta(const dbf::RowView& row) const { return related(relations_->kabmesta, renipress_, row); }
-    const dbf::Record* medicos(const dbf::RowView& row) const { return related(relations_->medicos, codpsal_, row); }
-    const dbf::Record* etnias(const dbf::RowView& row) const { return related(relations_->etnias, etnia_, row); }
+    const dbf::Record* kabmesta(const char* row) const { return related(relations_->kabmesta, renipress_, row); }
+    const dbf::Record* medicos(const char* row) const { return related(relations_->medicos, codpsal_, row); }
+    const dbf::Record* etnias(const char* row) const { return related(relations_->etnias, etnia_, row); }
+    const dbf::Record* kabmesta(const dbf::RowView& row) const { return kabmesta(row.data()); }
+    const dbf::Record* medicos(const dbf::RowView& row) const { return medicos(row.data()); }
+    const dbf::Record* etnias(const dbf::RowView& row) const { return etnias(row.data()); }
 
 private:
     dbf::Table table_;
     std::unique_ptr<Relations> relations_;   // the filter points into it: it must not move
     std::optional<RecordFilter> filter_;
     std::optional<RowFilter> rows_;
-    int renipress_ = -1, codpsal_ = -1, etnia_ = -1;
+    // The keys of the relations; absent when the table lacks the column.
+    std::optional<StoredText> renipress_, codpsal_, etnia_;
 
-    const dbf::Record* related(const RelatedTable& t, int column, const dbf::RowView& row) const;
+    const dbf::Record* related(const RelatedTable& t, const std::optional<StoredText>& key, const char* row) const;
 };
 
 // `AbrirBD`: the source filtered by `FilterCad` of the criteria as they stand.

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <set>
+#include <thread>
 
 #include "core/text.h"
 #include "reports/caption.h"
@@ -285,6 +286,35 @@ TEST(ReportSource, ReadsThroughItsOwnHandlesAndGivesTheRelatedRows) {
     std::filesystem::remove(r.ctx.folders.data + "etnias.dbf");
     EXPECT_THROW(AbrirBD(r.ctx, "egresos"), dbf::Error);
     EXPECT_THROW(AbrirBD(r.ctx, "../egresos"), dbf::Error);
+}
+
+// What a parallel scan does: the one filter and relations tested from several threads on
+// stored rows' bytes.
+TEST(ReportSource, OneFilterServesSeveralThreadsOnStoredRows) {
+    Root r;
+    r.startUp();
+    r.ctx.session.vm._vmgrupoetnico = "01";
+    r.ctx.session.vm._vmnivel = 6;
+    r.ctx.session._cdpto = "15";
+    ReportSource src = AbrirBD(r.ctx, "egresos");
+    std::vector<std::string> rows;
+    for (size_t i = 0; i < src.table().recordCount(); ++i)
+        if (!src.table().isDeleted(i)) rows.push_back(src.table().readRaw(i));
+    std::vector<std::thread> threads;
+    std::vector<size_t> passed(4), related(4);
+    for (size_t t = 0; t < 4; ++t)
+        threads.emplace_back([&, t] {
+            for (int round = 0; round < 200; ++round)
+                for (const std::string& row : rows) {
+                    if (src.passes(row.data())) ++passed[t];
+                    if (src.kabmesta(row.data())) ++related[t];
+                }
+        });
+    for (std::thread& t : threads) t.join();
+    for (size_t t = 0; t < 4; ++t) {
+        EXPECT_EQ(passed[t], 200u * 2);    // R1 and R3
+        EXPECT_EQ(related[t], 200u * 7);   // every live row but R5's
+    }
 }
 
 TEST(ReportSource, APresentTermNeedsItsColumn) {
