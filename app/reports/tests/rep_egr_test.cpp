@@ -30,7 +30,8 @@
 
 namespace {
 
-// Runs `fn` on the modal window of type W as soon as it is the active modal one.
+// Runs `fn` on the modal window of type W as soon as it is the active modal one and has
+// the focus, as a user sees it.
 template <class W>
 void onModal(std::function<void(W*)> fn) {
     auto* timer = new QTimer;
@@ -39,6 +40,7 @@ void onModal(std::function<void(W*)> fn) {
         if (auto* w = qobject_cast<W*>(QApplication::activeModalWidget())) {
             timer->stop();
             timer->deleteLater();
+            if (!QTest::qWaitForWindowActive(w)) qWarning("%s never became active", qPrintable(w->objectName()));
             fn(w);
             if (w->isVisible()) w->reject();   // a failed step leaves no window waiting
         } else if (++*tries > 500) {
@@ -384,10 +386,11 @@ private slots:
                 g->grid->setFocus();
                 g->grid->setCurrentCell(0, 2);
                 QTest::keyClick(g->grid, 'N');   // typing on the cell opens its editor
-                QTest::keyClicks(QApplication::focusWidget(), "EO");
-                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-                QCoreApplication::processEvents();   // the grid commits the cell after the key
-                QCOMPARE(g->grid->item(0, 2)->text(), QString("NEO"));
+                QLineEdit* editor = nullptr;
+                QTRY_VERIFY((editor = g->grid->viewport()->findChild<QLineEdit*>()) != nullptr);
+                QTest::keyClicks(editor, "EO");
+                QTest::keyClick(editor, Qt::Key_Return);
+                QTRY_COMPARE(g->grid->item(0, 2)->text(), QString("NEO"));   // committed after the key
                 QCOMPARE(g->bands().bands()[0].abrev, std::string("NEO"));
 
                 onModal<hetareo1>([](hetareo1* e) {
