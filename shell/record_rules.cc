@@ -5,11 +5,10 @@
 
 #include "core/dates.h"
 #include "core/text.h"
+#include "shell/code_rules.h"
 
 namespace shell {
 namespace {
-
-using Pair = std::pair<std::string_view, std::string_view>;
 
 // Characters [from, from + n) of UTF-8 text, counted in characters.
 std::string_view chars(std::string_view s, size_t from, size_t n) {
@@ -29,33 +28,7 @@ std::string_view chars(std::string_view s, size_t from, size_t n) {
     return s.substr(b, i - b);
 }
 
-std::string_view trimmed(std::string_view s) {
-    size_t b = 0, e = s.size();
-    while (b < e && s[b] == ' ') ++b;
-    while (e > b && s[e - 1] == ' ') --e;
-    return s.substr(b, e - b);
-}
-
 void assignTrimmedRight(std::string& to, std::string_view s) { to.assign(core::rtrimView(s)); }
-
-// Upper case in place; most codes are plain ASCII.
-void toUpper(std::string& s) {
-    bool ascii = true;
-    for (char& c : s) {
-        if (c & 0x80) ascii = false;
-        else if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-    }
-    if (!ascii) s = core::upper(s);
-}
-
-bool remap(std::string& v, std::initializer_list<Pair> table) {
-    for (const Pair& p : table)
-        if (v == p.first) {
-            v = std::string(p.second);
-            return true;
-        }
-    return false;
-}
 
 bool beginsWithAny(const std::string& v, std::string_view letters) {
     return !v.empty() && letters.find(v[0]) != std::string_view::npos;
@@ -87,16 +60,6 @@ void refillPlace(DischargeFields& f, const EstablishmentPlace& m) {
     f.cod_disa = core::rtrim(m.disa);
     f.cod_red = core::rtrim(m.red);
     f.cod_mred = core::rtrim(m.mred);
-}
-
-// Department, province and district codes of a six-character location code.
-void split(const std::string& code, std::string& dpto, std::string& prov, std::string& dist) {
-    size_t len = std::max<size_t>(6, core::utf8Length(code));
-    std::string padded = code;
-    padded.append(len - core::utf8Length(code), ' ');
-    assignTrimmedRight(dpto, chars(padded, 0, 2));
-    assignTrimmedRight(prov, chars(padded, 2, 2));
-    assignTrimmedRight(dist, chars(padded, len - 2, 2));
 }
 
 std::string textOf(const dbf::Value& v) {
@@ -131,6 +94,15 @@ void writeFields(F f, dbf::Record& r, const std::vector<RuleColumn<F>>& columns)
 
 }  // namespace
 
+void splitLocation(const std::string& code, std::string& dpto, std::string& prov, std::string& dist) {
+    size_t len = std::max<size_t>(6, core::utf8Length(code));
+    std::string padded = code;
+    padded.append(len - core::utf8Length(code), ' ');
+    assignTrimmedRight(dpto, chars(padded, 0, 2));
+    assignTrimmedRight(prov, chars(padded, 2, 2));
+    assignTrimmedRight(dist, chars(padded, len - 2, 2));
+}
+
 EstablishmentPlaces EstablishmentPlaces::load(dbf::Table& kabmesta) {
     EstablishmentPlaces out;
     const char* names[] = {"estcests", "estcdpto", "estcprov", "estcdist", "estcdisa", "estcred", "estcmicred"};
@@ -155,69 +127,42 @@ const EstablishmentPlace* EstablishmentPlaces::find(std::string_view renipress) 
 }
 
 void remapHospitalService(DischargeFields& f) {
-    if (remap(f.ups, {{"21", "240100"}, {"24", "240600"}, {"26", "240900"}, {"23", "241100"}, {"22", "241200"},
-                      {"25", "241300"}, {"42", "241500"}, {"41", "241600"}, {"11", "241800"}, {"50", "242100"},
-                      {"18", "242201"}, {"32", "242500"}, {"31", "243200"}, {"12", "250601"}, {"13", "250602"},
-                      {"14", "250603"}, {"15", "250604"}, {"16", "250605"}, {"17", "250606"}}))
-        return;
-    if (f.ups != "19" && f.ups != "29" && f.ups != "51") return;
-    if (f.tipoedad == "1") f.ups = f.edad >= 18 ? "241800" : "242500";
-    else if (f.tipoedad == "2" || f.tipoedad == "3" || f.tipoedad == "4") f.ups = "242500";
+    codes::remap(f.ups, codes::kHospitalServices, codes::Compare::Stored);
+    codes::hospitalServiceByAge(f.ups, f.tipoedad, f.edad);
+}
+
+void refillEmptyDischargeLocation(DischargeFields& f, const EstablishmentPlaces& master) {
+    if (!f.e_ubig.empty()) return;
+    if (const EstablishmentPlace* m = master.find(f.renipress)) refillPlace(f, *m);
 }
 
 void refillDischargeLocation(DischargeFields& f, const EstablishmentPlaces& master) {
     const EstablishmentPlace* m = master.find(f.renipress);
     if (!m) return;
     // Three passes in this order; a pass sees what the one before wrote.
-    if (f.e_ubig.empty()) refillPlace(f, *m);
+    refillEmptyDischargeLocation(f, master);
     if (f.cod_red == ".0") refillPlace(f, *m);
     if (f.cod_mred == ".0") refillPlace(f, *m);
 }
 
 void remapFinancier(std::string& financia) {
-    // No code written here is the stored code of a later entry, so the first match is the only one.
-    remap(financia, {{"9", "10"}, {"4", "09"}, {"5", "04"}, {"3", "05"}, {"2", "03"}, {"1", "02"}, {"0", "01"},
-                     {" 4", "09"}, {" 2", "03"}, {" 1", "02"}, {".0", "01"}, {"00", "01"}, {"", "01"}});
-    std::string padded(1, '0');
-    padded.append(trimmed(financia));
-    size_t n = core::utf8Length(padded);
-    financia.assign(n <= 2 ? std::string_view(padded) : chars(padded, n - 2, 2));
+    // No code written here is the stored code of a later row, so a row changes at most once.
+    codes::remap(financia, codes::kFinanciers, codes::Compare::Stored);
+    codes::remap(financia, codes::kFinancierStrays, codes::Compare::Stored);
+    codes::padFinancier(financia);
 }
 
 void remapCondition(std::string& condicion) {
-    if (trimmed(condicion) == "V") condicion = std::string("1");
-    if (trimmed(condicion) == "F") condicion = std::string("5");
-    if (condicion.empty()) condicion = std::string("1");
+    codes::remap(condicion, codes::kConditionLetters, codes::Compare::Trimmed);
+    if (condicion.empty()) condicion.assign(codes::kEmptyCondition);
 }
 
 void shapeCodes(std::array<std::string, 4>& coddiag, std::array<std::string, 4>& codcpt) {
-    for (std::string& d : coddiag) toUpper(d);
-    for (char stray : {'.', ',', '+', '*'})
-        for (std::string& d : coddiag) {
-            size_t at = d.find(stray);
-            if (at == std::string::npos) continue;
-            d.erase(at, 1);
-            d = core::rtrim(d);
-        }
-    for (std::string& c : codcpt) toUpper(c);
-    for (std::string& d : coddiag) {
-        std::string_view t = trimmed(d);
-        if (core::utf8Length(t) == 3) d = std::string(t) + "X";
-    }
-    static const Pair kTrimmedFixes[] = {{"J1891", "J189"}, {"F1011", "F101"}, {"S8220", "S822"}, {"M8447", "M844"},
-                                         {"S9230", "S923"}, {"M0609", "M060"}, {"M7105", "M710"}};
-    for (std::string& d : coddiag) {
-        std::string_view t = trimmed(d);
-        for (const Pair& p : kTrimmedFixes)
-            if (t == p.first) {
-                d = std::string(p.second);
-                break;
-            }
-    }
-    for (std::string& d : coddiag)
-        remap(d, {{"A09X", "A090"}, {"A09", "A090"}, {"N7681", "N768"}, {"I48X", "I480"}, {"K359", "K358"},
-                  {"K85X", "K850"}, {"L89X", "L890"}, {"N180", "N189"}, {"O60X", "O600"}, {"P77", "P77X"},
-                  {"R17", "R17X"}, {"R18", "R18X"}, {"R32", "R32X"}, {"R33", "R33X"}, {"R51", "R51X"}});
+    codes::upperCase(coddiag);
+    codes::removeStrayCharacters(coddiag);
+    codes::upperCase(codcpt);
+    codes::completeThreeCharacters(coddiag);
+    codes::fixDiagnoses(coddiag);
 }
 
 bool moveExternalCauses(DischargeFields& f) {
@@ -241,15 +186,11 @@ void refillStay(dbf::Date& admission, dbf::Date& discharge, double& totalest) {
 }
 
 void splitLocations(DischargeFields& f) {
-    if (!f.ubigeo.empty()) split(f.ubigeo, f.cdpto, f.cprov, f.cdist);
-    if (!f.e_ubig.empty()) split(f.e_ubig, f.e_cdpto, f.e_cprov, f.e_cdist);
+    if (!f.ubigeo.empty()) splitLocation(f.ubigeo, f.cdpto, f.cprov, f.cdist);
+    if (!f.e_ubig.empty()) splitLocation(f.e_ubig, f.e_cdpto, f.e_cprov, f.e_cdist);
 }
 
-void remapEmergencyService(std::string& ups) {
-    remap(ups, {{"21", "230101"}, {"41", "230102"}, {"42", "230102"}, {"11", "230103"}, {"24", "230104"},
-                {"32", "230106"}, {"18", "230107"}, {"25", "230108"}, {"22", "230109"}, {"14", "230111"},
-                {"26", "230112"}});
-}
+void remapEmergencyService(std::string& ups) { codes::remap(ups, codes::kEmergencyServices, codes::Compare::Stored); }
 
 void refillEmergencyLocation(EmergencyFields& f, const EstablishmentPlaces& master) {
     if (!f.e_ubig.empty()) return;

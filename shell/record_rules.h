@@ -1,6 +1,7 @@
 // The code clean-up rules of the record tables, as plain functions over the columns of
-// one record that they read and write. The maintenance clean-up applies them to every
-// row; the exchange scripts apply all or part of them to the records they receive.
+// one record that they read and write, built on the code tables of code_rules.h. The
+// maintenance clean-up applies them to every row; the exchange scripts apply all or
+// part of them to the records they take in.
 #pragma once
 
 #include <array>
@@ -70,6 +71,8 @@ void remapHospitalService(DischargeFields& f);
 // D2: establishment location and hierarchy from the master, for rows without a
 // location or with a network or micro-network code ".0".
 void refillDischargeLocation(DischargeFields& f, const EstablishmentPlaces& master);
+// The first pass of D2 alone: rows without a location.
+void refillEmptyDischargeLocation(DischargeFields& f, const EstablishmentPlaces& master);
 // D3: one-digit financier codes to the two-digit ones.
 void remapFinancier(std::string& financia);
 // D4: the letters V and F of the discharge condition to its codes.
@@ -89,6 +92,8 @@ bool moveZCodes(std::array<std::string, 4>& coddiag, std::array<std::string, 4>&
 void refillStay(dbf::Date& admission, dbf::Date& discharge, double& totalest);
 // D9: department, province and district codes cut from the location codes.
 void splitLocations(DischargeFields& f);
+// A six-character location code's characters 1-2, 3-4 and its last two.
+void splitLocation(const std::string& code, std::string& dpto, std::string& prov, std::string& dist);
 // E1: retired two-digit emergency service codes to the six-digit ones.
 void remapEmergencyService(std::string& ups);
 // E2: establishment location and hierarchy from the master, for rows without a location.
