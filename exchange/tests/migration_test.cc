@@ -1,0 +1,379 @@
+#include "exchange/migration.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "core/dates.h"
+#include "exchange/script_files.h"
+#include "exchange/tests/installation.h"
+#include "shell/revision.h"
+
+namespace fs = std::filesystem;
+using exchange_test::Installation;
+
+namespace {
+
+using Values = std::vector<std::pair<std::string, dbf::Value>>;
+
+dbf::Date d(int y, int m, int day) { return {y, m, day}; }
+
+// The legacy discharge table of the earlier system, with the columns the migration reads.
+std::vector<dbf::Field> legacyDischargeFields() {
+    using F = dbf::Field;
+    std::vector<F> f = {F::character("renipress", 10), F::character("numhc", 15), F::character("nomb", 60),
+                        F::character("apell", 50), F::character("sexo", 1), F::numeric("edad", 3),
+                        F::character("tipoedad", 1), F::character("ubigeo", 6), F::date("fecing"), F::date("fecegr"),
+                        F::numeric("totalest", 4), F::character("ups", 2), F::character("condicion", 1),
+                        F::character("financia", 2)};
+    for (const char* c : {"coddiag1", "coddiag2", "coddiag3", "coddiag4", "cemorb1", "cemorb2", "codcpt1", "codcpt2",
+                          "codcpt3", "codcpt4"})
+        f.push_back(F::character(c, 6));
+    for (const char* c : {"estadio", "valor_t", "valor_n", "valor_m", "tratamien"}) f.push_back(F::character(c, 3));
+    f.push_back(F::character("prof_parto", 1));
+    f.push_back(F::numeric("rnvivo", 1));
+    f.push_back(F::numeric("rnmuerto", 1));
+    f.push_back(F::character("codpsal", 11));
+    return f;
+}
+
+std::vector<dbf::Field> legacyEmergencyFields() {
+    using F = dbf::Field;
+    return {F::numeric("em_codest", 10),   F::character("em_fecha", 10),  F::character("em_horate", 5),
+            F::character("em_registr", 15), F::character("em_tipopac", 1), F::character("em_sexo", 1),
+            F::numeric("em_edad", 3),       F::character("em_tedad", 1),   F::character("em_apenom", 80),
+            F::character("em_direcci", 100), F::character("em_residen", 6), F::character("em_procede", 6),
+            F::character("em_acompa", 50),  F::character("em_motivo", 2),  F::character("em_servici", 2),
+            F::character("em_diagp", 6),    F::character("em_diags", 6),   F::character("em_condeg", 1),
+            F::date("em_ofechsa"),          F::character("em_obshsa", 5),  F::character("em_destino", 2),
+            F::character("em_referid", 10), F::character("em_medico", 11), F::numeric("em_observ", 1),
+            F::date("em_ofechin"),          F::character("em_obshin", 5),  F::character("em_ocama", 10),
+            F::character("em_omedico", 11), F::character("em_ocdx", 6),    F::date("em_fechare")};
+}
+
+struct Legacy {
+    Installation in;
+
+    Legacy() {
+        // An establishment whose legacy code is 123.
+        in.add("kabmesta", {{"estcests", "0000000123"}, {"esttdscl", "PUESTO 123"}, {"estcdisa", "23"},
+                            {"estcred", "01"}, {"estcmicred", "02"}, {"estcdpto", "15"}, {"estcprov", "01"},
+                            {"estcdist", "42"}, {"estccat", "I-4"}});
+    }
+
+    void legacyTable(const std::string& name, const std::vector<dbf::Field>& fields, const std::vector<Values>& rows) {
+        for (const auto& e : fs::directory_iterator(in.data()))
+            if (core::upper(e.path().filename().string()) == core::upper(name + ".dbf")) fs::remove(e.path());
+        dbf::Table t = dbf::Table::create(in.data(name + ".dbf"), fields, dbf::Format::DBase3);
+        for (const Values& v : rows) {
+            dbf::Record r = t.blankRecord();
+            for (const auto& [k, val] : v) r[k] = val;
+            t.append(r);
+        }
+    }
+
+    void discharges(const std::vector<Values>& rows) { legacyTable("egresosXXX", legacyDischargeFields(), rows); }
+    void emergencies(const std::vector<Values>& rows) { legacyTable("EMERGENCIASXXX", legacyEmergencyFields(), rows); }
+
+    std::vector<dbf::Record> imported(const std::string& table) { return in.rows(table); }
+};
+
+Values discharge(Values more) {
+    Values v = {{"renipress", "123"}, {"numhc", "HC1"}, {"nomb", "JUAN"}, {"apell", "PEREZ"}, {"sexo", "1"},
+                {"edad", 40},         {"tipoedad", "1"}, {"ubigeo", "150132"}, {"fecing", d(2016, 3, 1)},
+                {"fecegr", d(2016, 3, 4)}, {"ups", "21"}, {"condicion", "V"}, {"financia", "1"},
+                {"coddiag1", "j18.9"}};
+    for (auto& m : more) {
+        bool replaced = false;
+        for (auto& x : v)
+            if (x.first == m.first) {
+                x.second = m.second;
+                replaced = true;
+            }
+        if (!replaced) v.push_back(m);
+    }
+    return v;
+}
+
+std::string text(const dbf::Record& r, const char* column) { return core::rtrim(r.text(column)); }
+
+}  // namespace
+
+TEST(LegacyKeys, EstablishmentKeyAndNameSplit) {
+    const std::pair<const char*, const char*> keys[] = {
+        {"123", "0000000123"}, {" 6213 ", "0000006213"}, {"0000006213", "0000006213"}, {"123456789012", "3456789012"},
+        {"", "0000000000"}};
+    for (const auto& [code, key] : keys) EXPECT_EQ(exchange::legacyEstablishmentKey(code), key) << code;
+    const std::tuple<const char*, const char*, const char*> names[] = {
+        {"PEREZ GARCIA JUAN CARLOS", "PEREZ GARCIA", "JUAN CARLOS"},
+        {"PEREZ JUAN", "PEREZ JUAN", ""},
+        {"PEREZ JUAN   ", "PEREZ JUAN", ""},
+        {"PEREZ", "PEREZ", ""},
+        {"DE LA CRUZ ANA", "DE LA", "CRUZ ANA"},
+        {"", "", ""},
+    };
+    for (const auto& [apenom, apell, nomb] : names) {
+        std::string a, n;
+        exchange::splitLegacyName(apenom, a, n);
+        EXPECT_EQ(a, apell) << apenom;
+        EXPECT_EQ(n, nomb) << apenom;
+    }
+}
+
+TEST(MigraEgr, MapsJoinsAndCleansTheLegacyDischarges) {
+    Legacy l;
+    // A row of the old import table, deleted or not, does not survive a run.
+    l.in.add("egresos_imp", {{"renipress", "OLD"}});
+    l.in.add("egresos_imp", {{"renipress", "OLDDEL"}}, true);
+    l.discharges({
+        discharge({}),
+        discharge({{"renipress", "999"}}),   // no such establishment: not migrated
+        discharge({{"ups", "19"}, {"edad", 18}}),
+        discharge({{"ups", "19"}, {"edad", 17}, {"financia", "9"}}),
+        discharge({{"ups", "19"}, {"tipoedad", "2"}, {"financia", "10"}}),
+        discharge({{"ups", "19"}, {"tipoedad", "9"}, {"condicion", "F"}}),
+        discharge({{"coddiag1", "W19"}, {"coddiag2", "Z38.0"}, {"cemorb1", "X59X"}}),
+        discharge({{"coddiag1", "a09"}, {"coddiag2", "K35.9"}, {"coddiag3", "N18.0"}, {"coddiag4", "i48"},
+                   {"codcpt1", "z012"}}),
+        discharge({{"fecing", d(2016, 3, 4)}}),
+        discharge({{"fecing", dbf::Date{}}, {"fecegr", d(2016, 3, 10)}, {"totalest", 4}}),
+        discharge({{"coddiag1", "Z38"}, {"codcpt1", "99203"}}),
+    });
+    exchange::MigrationResult r = exchange::_migra_egr(l.in.ctx->folders);
+    EXPECT_EQ(r.legacyRows, 11u);
+    EXPECT_EQ(r.migrated, 10u);
+    EXPECT_EQ(r.withoutEstablishment, 1u);
+    EXPECT_EQ(r.movesLeft, 2u);   // the W and Z codes whose slots were taken
+    std::vector<dbf::Record> rows = l.imported("egresos_imp");
+    ASSERT_EQ(rows.size(), 10u);
+
+    const dbf::Record& a = rows[0];
+    EXPECT_EQ(text(a, "renipress"), "0000000123");
+    EXPECT_EQ(text(a, "e_ubig"), "150142");
+    EXPECT_EQ(text(a, "e_cdist"), "42");
+    EXPECT_EQ(text(a, "cod_disa") + text(a, "cod_red") + text(a, "cod_mred"), "230102");
+    EXPECT_EQ(text(a, "doc_iden"), "0");
+    EXPECT_EQ(text(a, "etnia"), "80");
+    EXPECT_EQ(text(a, "cdpto") + "/" + text(a, "cprov") + "/" + text(a, "cdist"), "15/01/32");
+    EXPECT_EQ(text(a, "ups"), "240100");   // "21", never "240600"
+    EXPECT_EQ(text(a, "financia"), "02");
+    EXPECT_EQ(text(a, "condicion"), "1");
+    EXPECT_EQ(text(a, "coddiag1"), "J189");
+    EXPECT_EQ(a.number("totalest"), 3);
+    EXPECT_EQ(a.number("estado"), 4);
+    EXPECT_TRUE(a["fecparto"].date().empty());
+    EXPECT_EQ(a["fechareg"].dateTime().date, core::today());
+
+    const std::tuple<size_t, const char*, const char*, const char*> coded[] = {
+        {1, "241800", "02", "1"}, {2, "242500", "10", "1"}, {3, "242500", "10", "1"}, {4, "19", "02", "5"}};
+    for (const auto& [i, ups, financia, condicion] : coded) {
+        EXPECT_EQ(text(rows[i], "ups"), ups) << i;
+        EXPECT_EQ(text(rows[i], "financia"), financia) << i;
+        EXPECT_EQ(text(rows[i], "condicion"), condicion) << i;
+    }
+    // External cause and factor code moves: into their empty slots only.
+    EXPECT_EQ(text(rows[5], "coddiag1"), "W19X");   // its external-cause slot held X59X
+    EXPECT_EQ(text(rows[5], "cemorb1"), "X59X");
+    EXPECT_EQ(text(rows[5], "coddiag2"), "");
+    EXPECT_EQ(text(rows[5], "codcpt2"), "Z380");
+    EXPECT_EQ(text(rows[6], "coddiag1"), "A090");
+    EXPECT_EQ(text(rows[6], "coddiag2"), "K358");
+    EXPECT_EQ(text(rows[6], "coddiag3"), "N189");
+    EXPECT_EQ(text(rows[6], "coddiag4"), "I480");
+    EXPECT_EQ(text(rows[6], "codcpt1"), "Z012");
+    EXPECT_EQ(rows[7].number("totalest"), 1);   // admitted and discharged the same day
+    EXPECT_EQ(rows[8]["fecing"].date(), d(2016, 3, 6));
+    EXPECT_EQ(text(rows[9], "coddiag1"), "Z38X");
+    EXPECT_EQ(text(rows[9], "codcpt1"), "99203");
+
+    // The dBase III copy beside it: the same rows, the registration time as text.
+    const std::string ok = l.in.data("egresos_OK.dbf");
+    ASSERT_EQ(r.resultFile, ok);
+    dbf::Table copy = dbf::Table::open(ok, dbf::Access::ReadOnly);
+    EXPECT_EQ(copy.format(), dbf::Format::DBase3);
+    EXPECT_EQ(copy.fields().size(), 48u);
+    EXPECT_EQ(copy.field("fechareg").type, dbf::FieldType::Character);
+    std::vector<dbf::Record> copied = copy.readAll();
+    ASSERT_EQ(copied.size(), rows.size());
+    EXPECT_EQ(text(copied[6], "coddiag2"), "K358");
+    EXPECT_FALSE(fs::exists(l.in.data("123.dbf")));
+}
+
+TEST(MigraEgr, ARunAgainGivesTheSameRows) {
+    Legacy l;
+    l.discharges({discharge({}), discharge({{"numhc", "HC2"}, {"coddiag1", "w19"}})});
+    exchange::_migra_egr(l.in.ctx->folders);
+    std::vector<std::string> first;
+    for (const dbf::Record& r : l.imported("egresos_imp")) first.push_back(exchange_test::canonical(r));
+    exchange::_migra_egr(l.in.ctx->folders);
+    std::vector<std::string> second;
+    for (const dbf::Record& r : l.imported("egresos_imp")) second.push_back(exchange_test::canonical(r));
+    EXPECT_EQ(first, second);
+    EXPECT_EQ(dbf::Table::open(l.in.data("egresos_OK.dbf")).readAll().size(), 2u);
+}
+
+TEST(MigraEgr, StopsWithAMessageAndWritesNothing) {
+    struct Case {
+        std::string name;
+        std::function<void(Legacy&)> spoil;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"no legacy table", [](Legacy& l) { fs::remove(l.in.data("egresosXXX.dbf")); },
+         "No existe el archivo egresosXXX.dbf"},
+        {"a column missing",
+         [](Legacy& l) {
+             auto f = legacyDischargeFields();
+             f.erase(f.begin() + 8);   // fecing
+             l.legacyTable("egresosXXX", f, {});
+         },
+         "La tabla egresosXXX no tiene el campo fecing; no se escribió nada."},
+        {"damaged legacy table",
+         [](Legacy& l) { std::ofstream(l.in.data("egresosXXX.dbf"), std::ios::trunc) << "no es una tabla"; },
+         "egresosXXX.dbf"},
+        {"no master", [](Legacy& l) { fs::remove(l.in.data("kabmesta.dbf")); }, "No existe el archivo kabmesta.dbf"},
+        {"import lacks a column",
+         [](Legacy& l) {
+             dbf::Table t = dbf::Table::create(l.in.data("egresos_imp.dbf"), {dbf::Field::character("renipress", 10)});
+             dbf::Record r = t.blankRecord();
+             r["renipress"] = "KEPT";
+             t.append(r);
+         },
+         "La tabla egresos_imp no tiene el campo e_ubig; no se escribió nada."},
+    };
+    for (const Case& c : cases) {
+        Legacy l;
+        l.in.add("egresos_imp", {{"renipress", "KEPT"}});
+        l.discharges({discharge({})});
+        c.spoil(l);
+        try {
+            exchange::_migra_egr(l.in.ctx->folders);
+            ADD_FAILURE() << c.name << ": no failure";
+        } catch (const std::exception& e) {
+            EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << c.name << ": " << e.what();
+        }
+        std::vector<dbf::Record> kept = l.imported("egresos_imp");
+        ASSERT_EQ(kept.size(), 1u) << c.name;
+        EXPECT_EQ(text(kept[0], "renipress"), "KEPT") << c.name;
+        EXPECT_FALSE(fs::exists(l.in.data("egresos_OK.dbf"))) << c.name;
+    }
+}
+
+TEST(MigraEgr, AnImportTableHeldElsewhereIsLeftAlone) {
+    Legacy l;
+    l.in.add("egresos_imp", {{"renipress", "KEPT"}});
+    l.discharges({discharge({})});
+    dbf::Table held = dbf::Table::open(l.in.data("egresos_imp.dbf"));
+    EXPECT_THROW(exchange::_migra_egr(l.in.ctx->folders), dbf::Error);
+    held.close();
+    EXPECT_EQ(l.imported("egresos_imp").size(), 1u);
+    EXPECT_FALSE(fs::exists(l.in.data("egresos_OK.dbf")));
+}
+
+TEST(MigraEgr, LegacyValuesThatDoNotFitAreCutAndCounted) {
+    Legacy l;
+    l.discharges({discharge({{"nomb", std::string(55, 'A')}, {"coddiag1", "J18.91"}})});
+    exchange::MigrationResult r = exchange::_migra_egr(l.in.ctx->folders);
+    EXPECT_EQ(r.unfit.at("nomb"), 1u);
+    EXPECT_EQ(r.unfit.at("coddiag1"), 1u);   // "J18.9" of "J18.91", then cleaned
+    std::vector<dbf::Record> rows = l.imported("egresos_imp");
+    EXPECT_EQ(text(rows[0], "nomb"), std::string(50, 'A'));
+    EXPECT_EQ(text(rows[0], "coddiag1"), "J189");
+}
+
+namespace {
+
+Values emergency(Values more) {
+    Values v = {{"em_codest", 123},         {"em_fecha", "01/03/2016"}, {"em_horate", "08:30"},
+                {"em_registr", "HC9"},      {"em_tipopac", "2"},        {"em_sexo", "2"},
+                {"em_edad", 30},            {"em_tedad", "1"},          {"em_apenom", "PEREZ GARCIA JUAN CARLOS"},
+                {"em_motivo", "1"},         {"em_servici", "14"},       {"em_diagp", "j18.9"},
+                {"em_diags", "I10"},        {"em_condeg", "2"},         {"em_ofechsa", d(2016, 3, 3)},
+                {"em_obshsa", "10:00"},     {"em_destino", "4"},        {"em_ofechin", d(2016, 3, 2)},
+                {"em_observ", 1},           {"em_ocdx", "k35.9"},       {"em_fechare", d(2016, 3, 3)}};
+    for (auto& m : more)
+        for (auto& x : v)
+            if (x.first == m.first) x.second = m.second;
+    return v;
+}
+
+}  // namespace
+
+TEST(MigraEme, MapsJoinsAndCleansTheLegacyEmergencies) {
+    Legacy l;
+    l.emergencies({
+        emergency({}),
+        emergency({{"em_servici", "23"}, {"em_motivo", "3"}, {"em_destino", "3"}, {"em_apenom", "PEREZ JUAN"},
+                   {"em_condeg", "1"}}),
+        emergency({{"em_servici", "41"}, {"em_motivo", ""}, {"em_diagp", "w19"}, {"em_diags", "Z38.0"}}),
+        emergency({{"em_servici", "42"}, {"em_motivo", "9"}, {"em_destino", "6"}, {"em_tipopac", "9"}}),
+        emergency({{"em_codest", 999}}),
+    });
+    exchange::MigrationResult r = exchange::_migra_eme(l.in.ctx->folders);
+    EXPECT_EQ(r.migrated, 4u);
+    EXPECT_EQ(r.withoutEstablishment, 1u);
+    EXPECT_TRUE(r.unfit.empty());
+    std::vector<dbf::Record> rows = l.imported("emergencias_imp");
+    ASSERT_EQ(rows.size(), 4u);
+    const dbf::Record& a = rows[0];
+    EXPECT_EQ(text(a, "renipress"), "0000000123");
+    EXPECT_EQ(text(a, "e_ubig"), "150142");
+    EXPECT_EQ(text(a, "cod_mred"), "02");
+    EXPECT_EQ(a["fecate"].date(), d(2016, 3, 1));   // a legacy date held as day/month/year text
+    EXPECT_EQ(text(a, "horate"), "08:30");
+    EXPECT_EQ(text(a, "numhc"), "HC9");
+    EXPECT_EQ(text(a, "apell"), "PEREZ GARCIA");
+    EXPECT_EQ(text(a, "nomb"), "JUAN CARLOS");
+    EXPECT_EQ(text(a, "doc_iden") + text(a, "adoc_iden") + text(a, "etnia"), "0080");
+    EXPECT_EQ(text(a, "ups"), "230111");   // not "250603"
+    EXPECT_EQ(text(a, "financia"), "03");
+    EXPECT_EQ(text(a, "motaten"), "04");
+    EXPECT_EQ(text(a, "destino"), "03");
+    EXPECT_EQ(text(a, "condicion"), "5");
+    EXPECT_EQ(text(a, "coddiag1"), "J189");
+    EXPECT_EQ(text(a, "coddiag2"), "I10X");
+    EXPECT_EQ(text(a, "ocoddiag1"), "k35.9");   // observation diagnoses are left as they came
+    EXPECT_EQ(a["fecegr"].date(), d(2016, 3, 3));
+    EXPECT_EQ(a["ofecing"].date(), d(2016, 3, 2));
+    EXPECT_EQ(text(a, "ohoregr"), "10:00");
+    EXPECT_EQ(a.number("totalest"), 2);   // attention to discharge, not observation to discharge
+    EXPECT_EQ(a.number("observ"), 1);
+    EXPECT_EQ(a.number("estado"), 4);
+    EXPECT_EQ(text(rows[1], "ups"), "241100");
+    EXPECT_EQ(text(rows[1], "motaten"), "01");   // legacy 3: not "04"
+    EXPECT_EQ(text(rows[1], "destino"), "03");
+    EXPECT_EQ(text(rows[1], "apell"), "PEREZ JUAN");
+    EXPECT_EQ(text(rows[1], "nomb"), "");
+    EXPECT_EQ(text(rows[1], "condicion"), "1");
+    EXPECT_EQ(text(rows[2], "ups"), "230102");
+    EXPECT_EQ(text(rows[2], "motaten"), "00");
+    EXPECT_EQ(text(rows[2], "coddiag1"), "W19X");   // no external-cause move for emergencies
+    EXPECT_EQ(text(rows[2], "coddiag2"), "");
+    EXPECT_EQ(text(rows[2], "codcpt2"), "Z380");
+    EXPECT_EQ(text(rows[3], "ups"), "230102");
+    EXPECT_EQ(text(rows[3], "motaten"), "00");
+    EXPECT_EQ(text(rows[3], "destino"), "05");
+    EXPECT_EQ(text(rows[3], "financia"), "10");
+
+    dbf::Table copy = dbf::Table::open(l.in.data("EMERGENCIAS_OK.dbf"), dbf::Access::ReadOnly);
+    EXPECT_EQ(copy.format(), dbf::Format::DBase3);
+    EXPECT_EQ(copy.fields().size(), 57u);
+    EXPECT_EQ(copy.readAll().size(), 4u);
+}
+
+TEST(MigraEme, TouchesOnlyTheFirstTwoDiagnosesAndNoProcedure) {
+    Legacy l;
+    l.emergencies({emergency({})});
+    {
+        // The import table keeps the layout it has; rows come by column name.
+        exchange::_migra_eme(l.in.ctx->folders);
+        dbf::Table t = dbf::Table::open(l.in.data("emergencias_imp.dbf"), dbf::Access::Exclusive);
+        EXPECT_EQ(t.fields().size(), 57u);
+    }
+    std::vector<dbf::Record> rows = l.imported("emergencias_imp");
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(text(rows[0], "coddiag3"), "");
+    EXPECT_EQ(text(rows[0], "tipdiag1"), "");
+    EXPECT_EQ(text(rows[0], "prioridad"), "");
+}
