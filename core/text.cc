@@ -28,6 +28,18 @@ size_t utf8Length(std::string_view s) {
     return n;
 }
 
+std::string_view utf8Substr(std::string_view s, size_t from, size_t n) {
+    auto skip = [&](size_t i, size_t count) {
+        for (size_t c = 0; i < s.size() && c < count; ++c) {
+            ++i;
+            while (i < s.size() && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80) ++i;
+        }
+        return i;
+    };
+    size_t b = skip(0, from);
+    return s.substr(b, skip(b, n) - b);
+}
+
 std::string padRight(std::string_view s, size_t width) {
     std::string out;
     size_t chars = 0;

@@ -17,6 +17,8 @@ bool exactEquals(std::string_view a, std::string_view b);
 // Pads with blanks (or cuts) to a fixed width, counted in characters of UTF-8 text.
 std::string padRight(std::string_view s, size_t width);
 size_t utf8Length(std::string_view s);
+// Characters [from, from + n) of UTF-8 text, counted in characters.
+std::string_view utf8Substr(std::string_view s, size_t from, size_t n = std::string_view::npos);
 // Upper case of Spanish text in UTF-8 (á -> Á, ñ -> Ñ, ü -> Ü).
 std::string upper(std::string_view s);
 

@@ -12,16 +12,6 @@ std::string_view trimmed(std::string_view s) {
     return s.substr(b, e - b);
 }
 
-// The last n characters of UTF-8 text (all of it when shorter).
-std::string_view lastChars(std::string_view s, size_t n) {
-    size_t i = s.size();
-    for (size_t c = 0; c < n && i > 0; ++c) {
-        --i;
-        while (i > 0 && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80) --i;
-    }
-    return s.substr(i);
-}
-
 // Upper case in place; most codes are plain ASCII.
 void toUpper(std::string& s) {
     bool ascii = true;
@@ -36,7 +26,8 @@ void toUpper(std::string& s) {
 void padWith(std::string& code, std::string_view fill) {
     std::string padded(fill);
     padded.append(trimmed(code));
-    code.assign(lastChars(padded, 2));
+    size_t n = core::utf8Length(padded);
+    code.assign(n <= 2 ? std::string_view(padded) : core::utf8Substr(padded, n - 2, 2));
 }
 
 }  // namespace

@@ -10,24 +10,6 @@
 namespace shell {
 namespace {
 
-// Characters [from, from + n) of UTF-8 text, counted in characters.
-std::string_view chars(std::string_view s, size_t from, size_t n) {
-    size_t i = 0, c = 0;
-    while (i < s.size() && c < from) {
-        ++i;
-        while (i < s.size() && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80) ++i;
-        ++c;
-    }
-    size_t b = i;
-    c = 0;
-    while (i < s.size() && c < n) {
-        ++i;
-        while (i < s.size() && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80) ++i;
-        ++c;
-    }
-    return s.substr(b, i - b);
-}
-
 void assignTrimmedRight(std::string& to, std::string_view s) { to.assign(core::rtrimView(s)); }
 
 bool beginsWithAny(const std::string& v, std::string_view letters) {
@@ -98,9 +80,9 @@ void splitLocation(const std::string& code, std::string& dpto, std::string& prov
     size_t len = std::max<size_t>(6, core::utf8Length(code));
     std::string padded = code;
     padded.append(len - core::utf8Length(code), ' ');
-    assignTrimmedRight(dpto, chars(padded, 0, 2));
-    assignTrimmedRight(prov, chars(padded, 2, 2));
-    assignTrimmedRight(dist, chars(padded, len - 2, 2));
+    assignTrimmedRight(dpto, core::utf8Substr(padded, 0, 2));
+    assignTrimmedRight(prov, core::utf8Substr(padded, 2, 2));
+    assignTrimmedRight(dist, core::utf8Substr(padded, len - 2, 2));
 }
 
 EstablishmentPlaces EstablishmentPlaces::load(dbf::Table& kabmesta) {

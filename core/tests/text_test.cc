@@ -23,3 +23,10 @@ TEST(Text, PaddingCountsCharactersAndUpperCaseKnowsSpanish) {
     EXPECT_EQ(utf8Length("Ñandú"), 5u);
     EXPECT_EQ(upper("maría ñuñez güemes"), "MARÍA ÑUÑEZ GÜEMES");
 }
+
+TEST(Text, Utf8SubstrCountsCharacters) {
+    EXPECT_EQ(core::utf8Substr("PEÑA DIAZ", 0, 4), "PEÑA");
+    EXPECT_EQ(core::utf8Substr("PEÑA DIAZ", 5), "DIAZ");
+    EXPECT_EQ(core::utf8Substr("ÑU", 1, 5), "U");
+    EXPECT_EQ(core::utf8Substr("AB", 3, 1), "");
+}
