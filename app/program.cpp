@@ -7,6 +7,7 @@
 #include <QScreen>
 
 #include "app/exchange/d_envio.h"
+#include "app/exchange/d_importar.h"
 #include "app/exchange/d_recepcion.h"
 #include "app/guard.h"
 #include "app/lookups/mpersonal.h"
@@ -69,6 +70,9 @@ void Program::registerActions() {
     });
     w.setHandler("d_recepcion", [this](const std::string&) {
         openExchangeWindow(*ctx_, *window_, std::make_unique<d_recepcion>(*ctx_));
+    });
+    w.setHandler("d_importar", [this](const std::string&) {
+        openExchangeWindow(*ctx_, *window_, std::make_unique<d_importar>(*ctx_));
     });
     w.setHandler("egre_hosp", [this](const std::string&) { openEgreHosp(*ctx_, *window_, chooser_.get()); });
     w.setHandler("reindexa", [this](const std::string&) {
