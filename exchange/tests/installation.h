@@ -10,7 +10,10 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "core/context.h"
 #include "core/dates.h"
@@ -131,6 +134,27 @@ inline std::string canonical(const dbf::Record& r) {
         out += '|';
     }
     return out;
+}
+
+using Values = std::vector<std::pair<std::string, dbf::Value>>;
+
+// The values of `base` with those of `more` put over them (or added).
+inline Values with(Values base, const Values& more) {
+    for (const auto& m : more) {
+        auto it = std::find_if(base.begin(), base.end(), [&](const auto& b) { return b.first == m.first; });
+        if (it != base.end()) it->second = m.second;
+        else base.push_back(m);
+    }
+    return base;
+}
+
+// The text of each (row, column) named, blanks at the end aside, against what is wanted.
+inline void expectTexts(const std::vector<dbf::Record>& rows,
+                        const std::vector<std::tuple<size_t, const char*, const char*>>& cases) {
+    for (const auto& [row, column, want] : cases) {
+        ASSERT_LT(row, rows.size());
+        EXPECT_EQ(core::rtrim(rows[row].text(column)), want) << "row " << row << ", " << column;
+    }
 }
 
 inline std::string fileText(const std::string& path) {

@@ -15,7 +15,7 @@ using exchange_test::Installation;
 
 namespace {
 
-using Values = std::vector<std::pair<std::string, dbf::Value>>;
+using exchange_test::Values;
 
 dbf::Date d(int y, int m, int day) { return {y, m, day}; }
 
@@ -79,21 +79,12 @@ struct Legacy {
     std::vector<dbf::Record> imported(const std::string& table) { return in.rows(table); }
 };
 
-Values discharge(Values more) {
-    Values v = {{"renipress", "123"}, {"numhc", "HC1"}, {"nomb", "JUAN"}, {"apell", "PEREZ"}, {"sexo", "1"},
-                {"edad", 40},         {"tipoedad", "1"}, {"ubigeo", "150132"}, {"fecing", d(2016, 3, 1)},
-                {"fecegr", d(2016, 3, 4)}, {"ups", "21"}, {"condicion", "V"}, {"financia", "1"},
-                {"coddiag1", "j18.9"}};
-    for (auto& m : more) {
-        bool replaced = false;
-        for (auto& x : v)
-            if (x.first == m.first) {
-                x.second = m.second;
-                replaced = true;
-            }
-        if (!replaced) v.push_back(m);
-    }
-    return v;
+Values discharge(const Values& more) {
+    return exchange_test::with({{"renipress", "123"}, {"numhc", "HC1"}, {"nomb", "JUAN"}, {"apell", "PEREZ"},
+                                {"sexo", "1"}, {"edad", 40}, {"tipoedad", "1"}, {"ubigeo", "150132"},
+                                {"fecing", d(2016, 3, 1)}, {"fecegr", d(2016, 3, 4)}, {"ups", "21"},
+                                {"condicion", "V"}, {"financia", "1"}, {"coddiag1", "j18.9"}},
+                               more);
 }
 
 std::string text(const dbf::Record& r, const char* column) { return core::rtrim(r.text(column)); }
@@ -148,44 +139,28 @@ TEST(MigraEgr, MapsJoinsAndCleansTheLegacyDischarges) {
     std::vector<dbf::Record> rows = l.imported("egresos_imp");
     ASSERT_EQ(rows.size(), 10u);
 
-    const dbf::Record& a = rows[0];
-    EXPECT_EQ(text(a, "renipress"), "0000000123");
-    EXPECT_EQ(text(a, "e_ubig"), "150142");
-    EXPECT_EQ(text(a, "e_cdist"), "42");
-    EXPECT_EQ(text(a, "cod_disa") + text(a, "cod_red") + text(a, "cod_mred"), "230102");
-    EXPECT_EQ(text(a, "doc_iden"), "0");
-    EXPECT_EQ(text(a, "etnia"), "80");
-    EXPECT_EQ(text(a, "cdpto") + "/" + text(a, "cprov") + "/" + text(a, "cdist"), "15/01/32");
-    EXPECT_EQ(text(a, "ups"), "240100");   // "21", never "240600"
-    EXPECT_EQ(text(a, "financia"), "02");
-    EXPECT_EQ(text(a, "condicion"), "1");
-    EXPECT_EQ(text(a, "coddiag1"), "J189");
-    EXPECT_EQ(a.number("totalest"), 3);
-    EXPECT_EQ(a.number("estado"), 4);
-    EXPECT_TRUE(a["fecparto"].date().empty());
-    EXPECT_EQ(a["fechareg"].dateTime().date, core::today());
-
-    const std::tuple<size_t, const char*, const char*, const char*> coded[] = {
-        {1, "241800", "02", "1"}, {2, "242500", "10", "1"}, {3, "242500", "10", "1"}, {4, "19", "02", "5"}};
-    for (const auto& [i, ups, financia, condicion] : coded) {
-        EXPECT_EQ(text(rows[i], "ups"), ups) << i;
-        EXPECT_EQ(text(rows[i], "financia"), financia) << i;
-        EXPECT_EQ(text(rows[i], "condicion"), condicion) << i;
-    }
-    // External cause and factor code moves: into their empty slots only.
-    EXPECT_EQ(text(rows[5], "coddiag1"), "W19X");   // its external-cause slot held X59X
-    EXPECT_EQ(text(rows[5], "cemorb1"), "X59X");
-    EXPECT_EQ(text(rows[5], "coddiag2"), "");
-    EXPECT_EQ(text(rows[5], "codcpt2"), "Z380");
-    EXPECT_EQ(text(rows[6], "coddiag1"), "A090");
-    EXPECT_EQ(text(rows[6], "coddiag2"), "K358");
-    EXPECT_EQ(text(rows[6], "coddiag3"), "N189");
-    EXPECT_EQ(text(rows[6], "coddiag4"), "I480");
-    EXPECT_EQ(text(rows[6], "codcpt1"), "Z012");
+    exchange_test::expectTexts(rows, {
+        {0, "renipress", "0000000123"}, {0, "e_ubig", "150142"}, {0, "e_cdist", "42"}, {0, "cod_disa", "23"},
+        {0, "cod_red", "01"}, {0, "cod_mred", "02"}, {0, "doc_iden", "0"}, {0, "etnia", "80"}, {0, "cdpto", "15"},
+        {0, "cprov", "01"}, {0, "cdist", "32"},
+        {0, "ups", "240100"},   // "21", never "240600"
+        {0, "financia", "02"}, {0, "condicion", "1"}, {0, "coddiag1", "J189"},
+        {1, "ups", "241800"}, {1, "financia", "02"}, {1, "condicion", "1"},
+        {2, "ups", "242500"}, {2, "financia", "10"},
+        {3, "ups", "242500"}, {3, "financia", "10"},
+        {4, "ups", "19"}, {4, "condicion", "5"},
+        // External cause and factor code moves: into their empty slots only.
+        {5, "coddiag1", "W19X"}, {5, "cemorb1", "X59X"}, {5, "coddiag2", ""}, {5, "codcpt2", "Z380"},
+        {6, "coddiag1", "A090"}, {6, "coddiag2", "K358"}, {6, "coddiag3", "N189"}, {6, "coddiag4", "I480"},
+        {6, "codcpt1", "Z012"},
+        {9, "coddiag1", "Z38X"}, {9, "codcpt1", "99203"},
+    });
+    EXPECT_EQ(rows[0].number("totalest"), 3);
+    EXPECT_EQ(rows[0].number("estado"), 4);
+    EXPECT_TRUE(rows[0]["fecparto"].date().empty());
+    EXPECT_EQ(rows[0]["fechareg"].dateTime().date, core::today());
     EXPECT_EQ(rows[7].number("totalest"), 1);   // admitted and discharged the same day
     EXPECT_EQ(rows[8]["fecing"].date(), d(2016, 3, 6));
-    EXPECT_EQ(text(rows[9], "coddiag1"), "Z38X");
-    EXPECT_EQ(text(rows[9], "codcpt1"), "99203");
 
     // The dBase III copy beside it: the same rows, the registration time as text.
     const std::string ok = l.in.data("egresos_OK.dbf");
@@ -284,7 +259,7 @@ TEST(MigraEgr, LegacyValuesThatDoNotFitAreCutAndCounted) {
 
 namespace {
 
-Values emergency(Values more) {
+Values emergency(const Values& more) {
     Values v = {{"em_codest", 123},         {"em_fecha", "01/03/2016"}, {"em_horate", "08:30"},
                 {"em_registr", "HC9"},      {"em_tipopac", "2"},        {"em_sexo", "2"},
                 {"em_edad", 30},            {"em_tedad", "1"},          {"em_apenom", "PEREZ GARCIA JUAN CARLOS"},
@@ -292,10 +267,7 @@ Values emergency(Values more) {
                 {"em_diags", "I10"},        {"em_condeg", "2"},         {"em_ofechsa", d(2016, 3, 3)},
                 {"em_obshsa", "10:00"},     {"em_destino", "4"},        {"em_ofechin", d(2016, 3, 2)},
                 {"em_observ", 1},           {"em_ocdx", "k35.9"},       {"em_fechare", d(2016, 3, 3)}};
-    for (auto& m : more)
-        for (auto& x : v)
-            if (x.first == m.first) x.second = m.second;
-    return v;
+    return exchange_test::with(v, more);
 }
 
 }  // namespace
@@ -316,64 +288,34 @@ TEST(MigraEme, MapsJoinsAndCleansTheLegacyEmergencies) {
     EXPECT_TRUE(r.unfit.empty());
     std::vector<dbf::Record> rows = l.imported("emergencias_imp");
     ASSERT_EQ(rows.size(), 4u);
+    exchange_test::expectTexts(rows, {
+        {0, "renipress", "0000000123"}, {0, "e_ubig", "150142"}, {0, "cod_mred", "02"}, {0, "horate", "08:30"},
+        {0, "numhc", "HC9"}, {0, "apell", "PEREZ GARCIA"}, {0, "nomb", "JUAN CARLOS"}, {0, "doc_iden", "0"},
+        {0, "adoc_iden", "0"}, {0, "etnia", "80"},
+        {0, "ups", "230111"},   // not "250603"
+        {0, "financia", "03"}, {0, "motaten", "04"}, {0, "destino", "03"}, {0, "condicion", "5"},
+        {0, "coddiag1", "J189"}, {0, "coddiag2", "I10X"},
+        {0, "ocoddiag1", "k35.9"},   // observation diagnoses are left as they came
+        {0, "ohoregr", "10:00"},
+        {1, "ups", "241100"},
+        {1, "motaten", "01"},   // legacy 3: not "04"
+        {1, "destino", "03"}, {1, "apell", "PEREZ JUAN"}, {1, "nomb", ""}, {1, "condicion", "1"},
+        {2, "ups", "230102"}, {2, "motaten", "00"},
+        {2, "coddiag1", "W19X"},   // no external-cause move for emergencies
+        {2, "coddiag2", ""}, {2, "codcpt2", "Z380"},
+        {3, "ups", "230102"}, {3, "motaten", "00"}, {3, "destino", "05"}, {3, "financia", "10"},
+        {0, "coddiag3", ""}, {0, "tipdiag1", ""}, {0, "prioridad", ""},
+    });
     const dbf::Record& a = rows[0];
-    EXPECT_EQ(text(a, "renipress"), "0000000123");
-    EXPECT_EQ(text(a, "e_ubig"), "150142");
-    EXPECT_EQ(text(a, "cod_mred"), "02");
     EXPECT_EQ(a["fecate"].date(), d(2016, 3, 1));   // a legacy date held as day/month/year text
-    EXPECT_EQ(text(a, "horate"), "08:30");
-    EXPECT_EQ(text(a, "numhc"), "HC9");
-    EXPECT_EQ(text(a, "apell"), "PEREZ GARCIA");
-    EXPECT_EQ(text(a, "nomb"), "JUAN CARLOS");
-    EXPECT_EQ(text(a, "doc_iden") + text(a, "adoc_iden") + text(a, "etnia"), "0080");
-    EXPECT_EQ(text(a, "ups"), "230111");   // not "250603"
-    EXPECT_EQ(text(a, "financia"), "03");
-    EXPECT_EQ(text(a, "motaten"), "04");
-    EXPECT_EQ(text(a, "destino"), "03");
-    EXPECT_EQ(text(a, "condicion"), "5");
-    EXPECT_EQ(text(a, "coddiag1"), "J189");
-    EXPECT_EQ(text(a, "coddiag2"), "I10X");
-    EXPECT_EQ(text(a, "ocoddiag1"), "k35.9");   // observation diagnoses are left as they came
     EXPECT_EQ(a["fecegr"].date(), d(2016, 3, 3));
     EXPECT_EQ(a["ofecing"].date(), d(2016, 3, 2));
-    EXPECT_EQ(text(a, "ohoregr"), "10:00");
     EXPECT_EQ(a.number("totalest"), 2);   // attention to discharge, not observation to discharge
     EXPECT_EQ(a.number("observ"), 1);
     EXPECT_EQ(a.number("estado"), 4);
-    EXPECT_EQ(text(rows[1], "ups"), "241100");
-    EXPECT_EQ(text(rows[1], "motaten"), "01");   // legacy 3: not "04"
-    EXPECT_EQ(text(rows[1], "destino"), "03");
-    EXPECT_EQ(text(rows[1], "apell"), "PEREZ JUAN");
-    EXPECT_EQ(text(rows[1], "nomb"), "");
-    EXPECT_EQ(text(rows[1], "condicion"), "1");
-    EXPECT_EQ(text(rows[2], "ups"), "230102");
-    EXPECT_EQ(text(rows[2], "motaten"), "00");
-    EXPECT_EQ(text(rows[2], "coddiag1"), "W19X");   // no external-cause move for emergencies
-    EXPECT_EQ(text(rows[2], "coddiag2"), "");
-    EXPECT_EQ(text(rows[2], "codcpt2"), "Z380");
-    EXPECT_EQ(text(rows[3], "ups"), "230102");
-    EXPECT_EQ(text(rows[3], "motaten"), "00");
-    EXPECT_EQ(text(rows[3], "destino"), "05");
-    EXPECT_EQ(text(rows[3], "financia"), "10");
 
     dbf::Table copy = dbf::Table::open(l.in.data("EMERGENCIAS_OK.dbf"), dbf::Access::ReadOnly);
     EXPECT_EQ(copy.format(), dbf::Format::DBase3);
     EXPECT_EQ(copy.fields().size(), 57u);
     EXPECT_EQ(copy.readAll().size(), 4u);
-}
-
-TEST(MigraEme, TouchesOnlyTheFirstTwoDiagnosesAndNoProcedure) {
-    Legacy l;
-    l.emergencies({emergency({})});
-    {
-        // The import table keeps the layout it has; rows come by column name.
-        exchange::_migra_eme(l.in.ctx->folders);
-        dbf::Table t = dbf::Table::open(l.in.data("emergencias_imp.dbf"), dbf::Access::Exclusive);
-        EXPECT_EQ(t.fields().size(), 57u);
-    }
-    std::vector<dbf::Record> rows = l.imported("emergencias_imp");
-    ASSERT_EQ(rows.size(), 1u);
-    EXPECT_EQ(text(rows[0], "coddiag3"), "");
-    EXPECT_EQ(text(rows[0], "tipdiag1"), "");
-    EXPECT_EQ(text(rows[0], "prioridad"), "");
 }

@@ -14,28 +14,18 @@ using namespace exchange;
 
 namespace {
 
-using Values = std::vector<std::pair<std::string, dbf::Value>>;
+using exchange_test::Values;
 
 dbf::Date d(int y, int m, int day) { return {y, m, day}; }
 
 // A discharge of April 2016 that passes every selection step; `more` changes it.
-Values discharge(Values more) {
-    Values v = {{"renipress", "0000006213"}, {"fecing", d(2016, 4, 1)},    {"fecegr", d(2016, 4, 5)},
-                {"numhc", "HC 0001"},        {"doc_iden", "112345678"},    {"apell", "DE LA CRUZ PEREZ"},
-                {"nomb", "JUAN  CARLOS"},    {"sexo", "1"},                {"financia", "2"},
-                {"ups", "240100"},           {"coddiag1", "J189"},         {"coddiag3", "R17"},
-                {"codpsal", "14567890102"},  {"condicion", "4"},           {"edad", 40},
-                {"tipoedad", "1"}};
-    for (auto& m : more) {
-        bool replaced = false;
-        for (auto& x : v)
-            if (x.first == m.first) {
-                x.second = m.second;
-                replaced = true;
-            }
-        if (!replaced) v.push_back(m);
-    }
-    return v;
+Values discharge(const Values& more) {
+    return exchange_test::with({{"renipress", "0000006213"}, {"fecing", d(2016, 4, 1)}, {"fecegr", d(2016, 4, 5)},
+                                {"numhc", "HC 0001"}, {"doc_iden", "112345678"}, {"apell", "DE LA CRUZ PEREZ"},
+                                {"nomb", "JUAN  CARLOS"}, {"sexo", "1"}, {"financia", "2"}, {"ups", "240100"},
+                                {"coddiag1", "J189"}, {"coddiag3", "R17"}, {"codpsal", "14567890102"},
+                                {"condicion", "4"}, {"edad", 40}, {"tipoedad", "1"}},
+                               more);
 }
 
 std::string join(const std::vector<std::string>& fields) {
