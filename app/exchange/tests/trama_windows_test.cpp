@@ -79,7 +79,7 @@ private slots:
         bar->trigger();
         ExchangeWindow* w = window(*p);
         QVERIFY(w);
-        QTest::qWaitForWindowExposed(w);
+        QVERIFY(QTest::qWaitForWindowExposed(w));
         QVERIFY(!bar->isEnabled());
         bar->trigger();   // off: never a second copy
         QCOMPARE(p->window().workspace()->subWindowList().size(), 1);
