@@ -71,7 +71,7 @@ void remapHospitalService(DischargeFields& f);
 // D2: establishment location and hierarchy from the master, for rows without a
 // location or with a network or micro-network code ".0".
 void refillDischargeLocation(DischargeFields& f, const EstablishmentPlaces& master);
-// The first pass of D2 alone: rows without a location.
+// The location refill's first pass alone: rows without a location.
 void refillEmptyDischargeLocation(DischargeFields& f, const EstablishmentPlaces& master);
 // D3: one-digit financier codes to the two-digit ones.
 void remapFinancier(std::string& financia);
