@@ -72,9 +72,9 @@ private slots:
         // The next message replaces the one shown.
         dialogs.status("uno", -1);
         dialogs.status("dos", -1);
-        QTest::qWait(20);
         QCOMPARE(UserDriver::statusText(), QString("dos"));
-        QCOMPARE(seen.back(), QString("dos"));
+        // The watch polls on a timer, which a loaded machine may run late.
+        QTRY_COMPARE(seen.back(), QString("dos"));
     }
 };
 
