@@ -402,7 +402,7 @@ private slots:
                     QCOMPARE(e->desde->text(), QString("12M"));
                     QTest::mouseClick(e->aceptar, Qt::LeftButton);
                     QVERIFY(e->isVisible());
-                    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(e->desde));
+                    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(e->desde));
                     e->desde->selectAll();
                     QTest::keyClicks(e->desde, "1d");
                     e->hasta->setFocus();
