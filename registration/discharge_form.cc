@@ -473,18 +473,13 @@ bool DischargeForm::validaRn(const std::string& f) {
 std::string DischargeForm::keyFilter(const std::string& field, const std::string& text, Edition edition) {
     std::string out;
     auto keep = [&](size_t width, auto accepts, bool upperCase) {
-        std::string src = upperCase ? core::upper(text) : text;
         size_t n = 0;
-        for (size_t i = 0; i < src.size() && n < width;) {
-            unsigned char c = static_cast<unsigned char>(src[i]);
-            size_t len = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
-            std::string ch = src.substr(i, len);
-            i += len;
-            if (accepts(ch)) {
-                out += ch;
+        core::forEachChar(upperCase ? core::upper(text) : text, [&](std::string_view c) {
+            if (n < width && accepts(std::string(c))) {
+                out += c;
                 ++n;
             }
-        }
+        });
         return out;
     };
     auto digit = [](const std::string& c) { return c.size() == 1 && c[0] >= '0' && c[0] <= '9'; };

@@ -146,20 +146,6 @@ void Finder::copyInto(size_t row, Record& buffer) const {
     buffer.readRow(table_.read(listed_.at(row)), {"fechareg"});
 }
 
-std::string Finder::boxText(std::string_view typed) {
-    std::string u = core::upper(typed);
-    std::string out;
-    size_t n = 0;
-    for (size_t i = 0; i < u.size() && n < 30; ++n) {
-        size_t len = 1;
-        unsigned char c = static_cast<unsigned char>(u[i]);
-        if (c >= 0xF0) len = 4;
-        else if (c >= 0xE0) len = 3;
-        else if (c >= 0xC0) len = 2;
-        out.append(u, i, len);
-        i += len;
-    }
-    return out;
-}
+std::string Finder::boxText(std::string_view typed) { return core::boxText(typed, 30); }
 
 }  // namespace registration

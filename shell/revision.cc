@@ -242,7 +242,7 @@ workbook::Value cellOf(const dbf::Value& v) {
         dbf::DateTime t = v.isDate() ? dbf::DateTime{v.date(), 0} : v.dateTime();
         if (t.empty()) return std::monostate{};
         if (t.date.year < 1900) return v.isDate() ? core::formatDate(t.date) : core::formatDateTime(t);
-        if (v.isDate()) return workbook::Date{t.date.year, t.date.month, t.date.day};
+        if (v.isDate()) return t.date;
         int s = t.millis / 1000;
         return workbook::DateTime{t.date.year, t.date.month, t.date.day, s / 3600, s / 60 % 60, s % 60};
     }
