@@ -11,7 +11,7 @@
 #include "core/scripted_dialogs.h"
 #include "core/text.h"
 #include "registration/finder.h"
-#include "registration/form.h"
+#include "registration/discharge_form.h"
 
 namespace {
 
@@ -43,19 +43,20 @@ const std::string& regRoot() {
 struct Env {
     core::ScriptedDialogs ui;
     core::Context ctx{core::Folders::fromRoot(regRoot()), ui};
-    registration::DischargeRecord sample;
+    registration::Record sample{core::layouts::egresos()};
 
     Env() {
-        dbf::Table& t = registration::DischargeStore(ctx.tables).table();
-        sample = registration::fromRow(t.read(t.recordCount() / 2));
+        dbf::Table& t = store().table();
+        sample = registration::Record::fromRow(core::layouts::egresos(), t.read(t.recordCount() / 2));
         core::Session& s = ctx.session;
         s.g_s_ambito = "1";
         s.g_n_periodo = core::today().year;
-        s.g_ccod_disa = core::rtrim(sample.cod_disa);
-        s.g_ccod_red = core::rtrim(sample.cod_red);
-        s.g_ccod_mred = core::rtrim(sample.cod_mred);
-        s.g_crenipress = s.g_crenipress_activo = core::rtrim(sample.renipress);
+        s.g_ccod_disa = core::rtrim(sample.text("cod_disa"));
+        s.g_ccod_red = core::rtrim(sample.text("cod_red"));
+        s.g_ccod_mred = core::rtrim(sample.text("cod_mred"));
+        s.g_crenipress = s.g_crenipress_activo = core::rtrim(sample.text("renipress"));
     }
+    registration::RecordStore store() { return registration::RecordStore(ctx.tables, core::layouts::egresos()); }
 };
 
 Env& env() {
@@ -64,24 +65,24 @@ Env& env() {
 }
 
 void DuplicateTest(benchmark::State& state) {
-    registration::DischargeStore store(env().ctx.tables);
+    registration::RecordStore store = env().store();
     const auto& r = env().sample;
-    store.countKey(r.renipress, r.numhc, r.fecing);   // the key map, built once per form
-    for (auto _ : state) benchmark::DoNotOptimize(store.countKey(r.renipress, r.numhc, r.fecing));
+    store.countKey(r);   // the key map, built once per form
+    for (auto _ : state) benchmark::DoNotOptimize(store.countKey(r));
 }
 BENCHMARK(DuplicateTest)->Unit(benchmark::kMicrosecond);
 
 void DuplicateKeyMapBuild(benchmark::State& state) {
     const auto& r = env().sample;
     for (auto _ : state) {
-        registration::DischargeStore store(env().ctx.tables);
-        benchmark::DoNotOptimize(store.countKey(r.renipress, r.numhc, r.fecing));
+        registration::RecordStore store = env().store();
+        benchmark::DoNotOptimize(store.countKey(r));
     }
 }
 BENCHMARK(DuplicateKeyMapBuild)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void FinderOpen(benchmark::State& state) {
-    dbf::Table& t = registration::DischargeStore(env().ctx.tables).table();
+    dbf::Table& t = env().store().table();
     for (auto _ : state) {
         registration::Finder f(t, env().ctx.session);
         benchmark::DoNotOptimize(f.rowCount());
@@ -90,9 +91,9 @@ void FinderOpen(benchmark::State& state) {
 BENCHMARK(FinderOpen)->Unit(benchmark::kMillisecond);
 
 void FinderSearch(benchmark::State& state) {
-    dbf::Table& t = registration::DischargeStore(env().ctx.tables).table();
+    dbf::Table& t = env().store().table();
     registration::Finder f(t, env().ctx.session);
-    const std::string name = core::trim(env().sample.apell);
+    const std::string name = core::trim(env().sample.text("apell"));
     for (auto _ : state) {
         f.search(registration::Finder::Mode::ApellidosNombres, name);
         benchmark::DoNotOptimize(f.rowCount());
@@ -101,9 +102,9 @@ void FinderSearch(benchmark::State& state) {
 BENCHMARK(FinderSearch)->Unit(benchmark::kMillisecond);
 
 void FinderSearchHistClinica(benchmark::State& state) {
-    dbf::Table& t = registration::DischargeStore(env().ctx.tables).table();
+    dbf::Table& t = env().store().table();
     registration::Finder f(t, env().ctx.session);
-    const std::string hc = core::trim(env().sample.numhc).substr(0, 4);
+    const std::string hc = core::trim(env().sample.text("numhc")).substr(0, 4);
     for (auto _ : state) {
         f.search(registration::Finder::Mode::HistClinica, hc);
         benchmark::DoNotOptimize(f.rowCount());
@@ -118,7 +119,7 @@ void SaveOne(benchmark::State& state) {
     registration::DischargeForm form(e.ctx, st);
     form.start();   // builds the key map of the duplicate test
     const auto& r = e.sample;
-    const std::string doc = core::rtrim(r.doc_iden);
+    const std::string doc = core::rtrim(r.text("doc_iden"));
     // Benchmark runs the function more than once: numbers never repeat within the run.
     static long n = 0;
     const std::string run = "B" + std::to_string(std::time(nullptr) % 1000000) + "X";
@@ -127,35 +128,35 @@ void SaveOne(benchmark::State& state) {
         form.type("numhc", run + std::to_string(n++));
         form.choose("tipodoc", doc.substr(0, 1));
         form.type("doc_iden", doc.size() > 1 ? doc.substr(1) : "");
-        form.type("etnia", core::rtrim(r.etnia));
+        form.type("etnia", core::rtrim(r.text("etnia")));
         form.enter("etnia");
-        form.choose("financia", core::trim(r.financia));
-        form.type("apell", core::rtrim(r.apell));
-        form.type("nomb", core::rtrim(r.nomb));
-        form.choose("sexo", core::rtrim(r.sexo));
-        form.type("edad", core::formatNumber(r.edad, 0));
-        form.choose("tipoedad", core::rtrim(r.tipoedad));
-        form.type("ubigeo", core::rtrim(r.ubigeo));
+        form.choose("financia", core::trim(r.text("financia")));
+        form.type("apell", core::rtrim(r.text("apell")));
+        form.type("nomb", core::rtrim(r.text("nomb")));
+        form.choose("sexo", core::rtrim(r.text("sexo")));
+        form.type("edad", core::formatNumber(r.number("edad"), 0));
+        form.choose("tipoedad", core::rtrim(r.text("tipoedad")));
+        form.type("ubigeo", core::rtrim(r.text("ubigeo")));
         form.enter("ubigeo");
         form.type("fecing", core::formatDate(core::today()));
         form.type("fecegr", core::formatDate(core::today()));
-        form.choose("condicion", core::rtrim(r.condicion));
+        form.choose("condicion", core::rtrim(r.text("condicion")));
         for (int i = 0; i < 4; ++i) {
             for (const std::string f : {"coddiag", "codcpt"}) {
                 const std::string name = f + std::to_string(i + 1);
-                form.type(name, core::rtrim(f == "coddiag" ? r.coddiag[i] : r.codcpt[i]));
+                form.type(name, core::rtrim(r.text(name)));
                 form.enter(name);
             }
         }
-        form.choose("prof_parto", core::rtrim(r.prof_parto));
+        form.choose("prof_parto", core::rtrim(r.text("prof_parto")));
         form.type("fecparto", core::formatDate(core::today()));
-        form.type("rnvivo", core::formatNumber(r.rnvivo, 0));
-        form.type("rnmuerto", core::formatNumber(r.rnmuerto, 0));
+        form.type("rnvivo", core::formatNumber(r.number("rnvivo"), 0));
+        form.type("rnmuerto", core::formatNumber(r.number("rnmuerto"), 0));
         for (const char* f : {"estadio", "valor_t", "valor_n", "valor_m", "tratamien"})
-            form.choose(f, core::rtrim(*registration::columnValue(r, f)->text().c_str() ? registration::columnValue(r, f)->text() : ""));
-        form.type("ups", core::rtrim(r.ups));
+            form.choose(f, core::rtrim(r.text(f)));
+        form.type("ups", core::rtrim(r.text("ups")));
         form.enter("ups");
-        form.type("codpsal", core::rtrim(r.codpsal));
+        form.type("codpsal", core::rtrim(r.text("codpsal")));
         form.enter("codpsal");
         e.ui.shown.clear();
         form.guardar();

@@ -13,7 +13,7 @@ workbook::Value cell(const dbf::Value& v) {
     if (v.isDate()) {
         dbf::Date d = v.date();
         if (d.empty()) return std::monostate{};
-        return workbook::Date{d.year, d.month, d.day};
+        return d;
     }
     if (v.isDateTime()) {
         dbf::DateTime t = v.dateTime();

@@ -1,5 +1,7 @@
 #include "core/text.h"
 
+#include "dbf/utf8.h"
+
 namespace core {
 
 std::string_view rtrimView(std::string_view s) {
@@ -21,38 +23,40 @@ bool isBlank(std::string_view s) { return rtrimView(s).empty(); }
 
 bool exactEquals(std::string_view a, std::string_view b) { return rtrimView(a) == rtrimView(b); }
 
+size_t charLengthAt(std::string_view s, size_t i) { return dbf::utf8::charLength(s, i); }
+
 size_t utf8Length(std::string_view s) {
     size_t n = 0;
-    for (unsigned char c : s)
-        if ((c & 0xC0) != 0x80) ++n;
+    forEachChar(s, [&](std::string_view) { ++n; });
     return n;
 }
 
 std::string_view utf8Substr(std::string_view s, size_t from, size_t n) {
-    auto skip = [&](size_t i, size_t count) {
-        for (size_t c = 0; i < s.size() && c < count; ++c) {
-            ++i;
-            while (i < s.size() && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80) ++i;
-        }
-        return i;
-    };
-    size_t b = skip(0, from);
-    return s.substr(b, skip(b, n) - b);
+    size_t i = 0, c = 0;
+    for (; i < s.size() && c < from; ++c) i += charLengthAt(s, i);
+    const size_t b = i;
+    for (c = 0; i < s.size() && c < n; ++c) i += charLengthAt(s, i);
+    return s.substr(b, i - b);
 }
 
 std::string padRight(std::string_view s, size_t width) {
-    std::string out;
-    size_t chars = 0;
-    for (size_t i = 0; i < s.size(); ++i) {
-        unsigned char c = static_cast<unsigned char>(s[i]);
-        if ((c & 0xC0) != 0x80) {
-            if (chars == width) break;
-            ++chars;
-        }
-        out += s[i];
-    }
-    out.append(width - chars, ' ');
+    std::string out(utf8Substr(s, 0, width));
+    out.append(width - utf8Length(out), ' ');
     return out;
+}
+
+std::string boxText(std::string_view typed, size_t chars) { return std::string(utf8Substr(upper(typed), 0, chars)); }
+
+std::string nthField(std::string_view text, int n) {
+    if (n < 1) n = 1;
+    size_t start = 0;
+    for (int field = 1; field < n; ++field) {
+        size_t semi = text.find(';', start);
+        if (semi == std::string_view::npos) return {};
+        start = semi + 1;
+    }
+    size_t end = text.find(';', start);
+    return std::string(text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
 }
 
 std::string upper(std::string_view s) {

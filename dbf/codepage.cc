@@ -3,6 +3,8 @@
 #include <array>
 #include <unordered_map>
 
+#include "dbf/utf8.h"
+
 namespace dbf {
 namespace {
 
@@ -72,19 +74,6 @@ const uint16_t* upperHalf(CodePage cp) {
     return kWin1252;
 }
 
-void appendUtf8(std::string& out, uint32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
-
 struct Reverse {
     std::unordered_map<uint32_t, uint8_t> map;
     explicit Reverse(CodePage cp) {
@@ -141,7 +130,7 @@ std::string decode(CodePage cp, std::string_view bytes) {
     const uint16_t* t = upperHalf(cp);
     for (unsigned char b : bytes) {
         if (b < 0x80) out += static_cast<char>(b);
-        else appendUtf8(out, t[b - 0x80]);
+        else utf8::append(out, t[b - 0x80]);
     }
     return out;
 }
@@ -157,18 +146,9 @@ std::optional<std::string> encode(CodePage cp, std::string_view s) {
             ++i;
             continue;
         }
-        uint32_t c;
-        size_t n;
-        if ((b & 0xE0) == 0xC0) { c = b & 0x1F; n = 2; }
-        else if ((b & 0xF0) == 0xE0) { c = b & 0x0F; n = 3; }
-        else if ((b & 0xF8) == 0xF0) { c = b & 0x07; n = 4; }
-        else return std::nullopt;
-        if (i + n > s.size()) return std::nullopt;
-        for (size_t k = 1; k < n; ++k) {
-            unsigned char cb = static_cast<unsigned char>(s[i + k]);
-            if ((cb & 0xC0) != 0x80) return std::nullopt;
-            c = (c << 6) | (cb & 0x3F);
-        }
+        char32_t c;
+        size_t n = utf8::decode(s, i, c);
+        if (!n) return std::nullopt;
         i += n;
         if (!rev) rev = &reverse(cp);
         auto it = rev->map.find(c);

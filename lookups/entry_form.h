@@ -1,5 +1,5 @@
-// What the look-up procedures and the record finder need of an open entry form. Fields
-// are named by the record-table column they hold; "btnGuardar" names the save button.
+// What the look-up procedures need of an open entry form. Fields are named by the
+// record-table column they hold; "btnGuardar" names the save button.
 #pragma once
 
 #include <string>
@@ -21,9 +21,6 @@ public:
     virtual void runCheck(std::string_view field) = 0;
     virtual bool isEnabled(std::string_view field) const = 0;
     virtual void setFocus(std::string_view field) = 0;
-    // Used by the record finder: clear the form, then show the record buffer.
-    virtual void limpia_form() = 0;
-    virtual void mostrar_egreso() = 0;
 };
 
 }  // namespace lookups

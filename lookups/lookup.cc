@@ -91,13 +91,6 @@ Reply Lookup::choose() const {
     return reply;
 }
 
-std::string Lookup::boxText(std::string_view typed) {
-    std::string up = core::upper(typed);
-    size_t chars = 0, i = 0;
-    for (; i < up.size(); ++i) {
-        if ((static_cast<unsigned char>(up[i]) & 0xC0) != 0x80 && ++chars > 12) break;
-    }
-    return up.substr(0, i);
-}
+std::string Lookup::boxText(std::string_view typed) { return core::boxText(typed, 12); }
 
 }  // namespace lookups

@@ -2,22 +2,15 @@
 
 #include <algorithm>
 
+#include "core/record_layout.h"
 #include "core/text.h"
 
 namespace registration {
 namespace {
 
-const char* const kFormTables[] = {"egresos", "etnias", "tipodoc", "dist", "medicos",
-                                   "cie10", "kabmesta", "tipoedad", "ups"};
-
-const char* tcie(CodeKind k) {
-    switch (k) {
-    case CodeKind::Diagnosis: return "1";
-    case CodeKind::ExternalCause: return "2";
-    case CodeKind::Procedure: return "3";
-    case CodeKind::Service: return "";
-    }
-    return "";
+bool isDeliveryCategory(const std::string& code) {
+    const std::string c = code.substr(0, 3);
+    return c >= "O80" && c <= "O84";
 }
 
 Limits limitsOf(const dbf::Record& r) {
@@ -42,7 +35,8 @@ std::string text(const dbf::Record& r, const char* col) { return core::rtrim(r.t
 }  // namespace
 
 core::TableSet::Slot& Catalogs::slot(const std::string& name) {
-    const std::string alias = name == "egresos" ? "ladata" : name;
+    // Record tables open under the alias "ladata".
+    const std::string alias = core::layouts::find(name) ? "ladata" : name;
     core::TableSet::Slot* s = tables_.find(alias);
     if (!s || s->name != name) {
         tables_.opendbf(name);
@@ -52,8 +46,8 @@ core::TableSet::Slot& Catalogs::slot(const std::string& name) {
     return *s;
 }
 
-void Catalogs::openFormTables() {
-    for (const char* t : kFormTables) slot(t);
+void Catalogs::open(const std::vector<std::string>& tables) {
+    for (const std::string& t : tables) slot(t);
 }
 
 std::vector<size_t> Catalogs::rowsWith(core::TableSet::Slot& s, const std::string& column, std::string_view value) {
@@ -71,12 +65,35 @@ std::vector<size_t> Catalogs::rowsWith(core::TableSet::Slot& s, const std::strin
     return out;
 }
 
-std::optional<CodeRow> Catalogs::cie10(std::string_view code, CodeKind kind) {
+std::optional<CodeRow> Catalogs::code(CodeRule rule, std::string_view code) {
+    const std::string c = core::rtrim(code);
+    if (rule == CodeRule::HospitalService || rule == CodeRule::EmergencyService) {
+        const bool hospital = rule == CodeRule::HospitalService;
+        if (hospital ? c.compare(0, 2, "24") != 0 && c.compare(0, 2, "25") != 0 : c.compare(0, 2, "23") != 0)
+            return std::nullopt;
+        auto& s = slot("ups");
+        for (size_t r : rowsWith(s, "codups", c)) {
+            dbf::Record row = s.table.read(r);
+            if (row.number("estado") == 1) return CodeRow{text(row, "desupsesp"), limitsOf(row)};
+        }
+        return std::nullopt;
+    }
+    const bool noDelivery = rule == CodeRule::EmergencyDiagnosis || rule == CodeRule::DiagnosisOrCause;
+    if (noDelivery && isDeliveryCategory(c)) return std::nullopt;
     auto& s = slot("cie10");
-    for (size_t r : rowsWith(s, "codigo", code)) {
+    for (size_t r : rowsWith(s, "codigo", c)) {
         dbf::Record row = s.table.read(r);
-        if (core::exactEquals(row.text("tcie"), tcie(kind)) && core::exactEquals(row.text("estado"), "A"))
-            return CodeRow{text(row, "descrip"), limitsOf(row)};
+        const std::string tcie = core::rtrim(row.text("tcie"));
+        bool kind = false;
+        switch (rule) {
+        case CodeRule::Diagnosis:
+        case CodeRule::EmergencyDiagnosis: kind = tcie == "1"; break;
+        case CodeRule::DiagnosisOrCause: kind = tcie == "1" || tcie == "2"; break;
+        case CodeRule::ExternalCause: kind = tcie == "2"; break;
+        case CodeRule::Procedure: kind = tcie == "3"; break;
+        default: break;
+        }
+        if (kind && core::exactEquals(row.text("estado"), "A")) return CodeRow{text(row, "descrip"), limitsOf(row)};
     }
     return std::nullopt;
 }
@@ -84,17 +101,6 @@ std::optional<CodeRow> Catalogs::cie10(std::string_view code, CodeKind kind) {
 std::optional<std::string> Catalogs::cie10Description(std::string_view code) {
     auto& s = slot("cie10");
     for (size_t r : rowsWith(s, "codigo", code)) return text(s.table.read(r), "descrip");
-    return std::nullopt;
-}
-
-std::optional<CodeRow> Catalogs::hospitalService(std::string_view code) {
-    std::string c = core::rtrim(code);
-    if (c.compare(0, 2, "24") != 0 && c.compare(0, 2, "25") != 0) return std::nullopt;
-    auto& s = slot("ups");
-    for (size_t r : rowsWith(s, "codups", c)) {
-        dbf::Record row = s.table.read(r);
-        if (row.number("estado") == 1) return CodeRow{text(row, "desupsesp"), limitsOf(row)};
-    }
     return std::nullopt;
 }
 
@@ -162,8 +168,18 @@ std::vector<ListItem> Catalogs::list(std::string_view box) {
     using R = const dbf::Record&;
     using O = std::optional<ListItem>;
     if (box == "sexo") return {{"1 - MASCULINO", "1"}, {"2 - FEMENINO", "2"}};
-    if (box == "tipodoc")
-        return listOf(tables_, "tipodoc", [](R r) { return O{{text(r, "cod_doc") + " " + text(r, "des_doc"), text(r, "cod_doc")}}; });
+    if (box == "tipdiag") return {{"P - PRESUNTIVO", "P"}, {"D - DEFINITIVO", "D"}, {"R - REPETIDO", "R"}};
+    auto active = [&](const char* table, const char* code, const char* shown, const char* state) {
+        return listOf(tables_, table, [=](R r) -> O {
+            if (state && !core::exactEquals(r.text(state), "1")) return std::nullopt;
+            return O{{text(r, code) + " " + text(r, shown), text(r, code)}};
+        });
+    };
+    if (box == "motaten") return active("motivos", "ma_codigo", "ma_descrip", "ma_estado");
+    if (box == "destino") return active("destinos", "de_codigo", "de_descrip", "de_estado");
+    if (box == "prioridad") return active("prioridad", "prioridad", "des_pri", nullptr);
+    if (box == "form_ing") return active("form_ing", "form_ing", "des_form", nullptr);
+    if (box == "tipodoc") return active("tipodoc", "cod_doc", "des_doc", nullptr);
     if (box == "financia") {
         std::vector<ListItem> out;
         for (const ListItem& i : listOf(tables_, "financia", [](R r) -> O {
@@ -178,8 +194,7 @@ std::vector<ListItem> Catalogs::list(std::string_view box) {
     }
     if (box == "tipoedad")
         return listOf(tables_, "tipoedad", [](R r) { return O{{text(r, "ed_descrip"), text(r, "ed_codigo")}}; });
-    if (box == "condicion")
-        return listOf(tables_, "cond_egre", [](R r) { return O{{text(r, "cod_cond") + " " + text(r, "des_cond"), text(r, "cod_cond")}}; });
+    if (box == "condicion") return active("cond_egre", "cod_cond", "des_cond", nullptr);
     if (box == "prof_parto") {
         auto out = listOf(tables_, "gprofparto", [](R r) -> O {
             if (!core::exactEquals(r.text("estado"), "1")) return std::nullopt;

@@ -1,7 +1,7 @@
-// The catalogue rows the discharge form reads, found exactly as its checks ask: the
-// code's row of a `cie10` kind, a hospital service, a physician of the establishment,
-// an ethnicity, a district, an establishment, and the rows of its lists. Tables are
-// taken from the one set of open tables and opened again when someone closed them.
+// The catalogue rows the entry forms read, found exactly as their checks ask: the row of
+// a code under a field's rule, a physician of the establishment, an ethnicity, a
+// district, an establishment, and the rows of their lists. Tables are taken from the
+// one set of open tables and opened again when someone closed them.
 #pragma once
 
 #include <optional>
@@ -32,19 +32,30 @@ struct ListItem {
     std::string code;
 };
 
+// Which catalogue rows a code field accepts: a `cie10` code of some kinds with `estado`
+// "A" (the delivery categories O80 to O84 left out where the rule says so), or a
+// service of `ups` with `estado` 1 and a code of some prefixes.
+enum class CodeRule {
+    Diagnosis,            // tcie "1"
+    EmergencyDiagnosis,   // tcie "1", not O80-O84
+    DiagnosisOrCause,     // tcie "1" or "2", not O80-O84
+    ExternalCause,        // tcie "2"
+    Procedure,            // tcie "3"
+    HospitalService,      // codes beginning "24" or "25"
+    EmergencyService,     // codes beginning "23"
+};
+
 class Catalogs {
 public:
     explicit Catalogs(core::TableSet& tables) : tables_(tables) {}
 
-    // The tables the form opens with it.
-    void openFormTables();
+    // Opens the tables a form opens with it.
+    void open(const std::vector<std::string>& tables);
 
-    // `cie10` row with this `codigo`, `tcie` and `estado` "A" (first in stored order).
-    std::optional<CodeRow> cie10(std::string_view code, CodeKind kind);
+    // The first row (in stored order) of the code under the rule.
+    std::optional<CodeRow> code(CodeRule rule, std::string_view code);
     // `descrip` of the first row with this code, whatever its type and state.
     std::optional<std::string> cie10Description(std::string_view code);
-    // Hospital service: `estado` 1 and a code beginning "24" or "25".
-    std::optional<CodeRow> hospitalService(std::string_view code);
     std::optional<std::string> serviceDescription(std::string_view code);
     // Physician of colleges "01", "05" or "06" of the establishment: its `codpsal` and `nombre`.
     std::optional<std::pair<std::string, std::string>> physician(std::string_view code, std::string_view renipress);
@@ -53,9 +64,10 @@ public:
     std::optional<District> district(std::string_view ubigeo);
     std::optional<Establishment> establishment(std::string_view estcests);
 
-    // The rows of a list of the form by the box's name: "tipodoc", "financia", "sexo",
+    // The rows of a list by the column it fills: "tipodoc", "financia", "sexo",
     // "tipoedad", "condicion", "prof_parto", "estadio", "valor_t", "valor_n",
-    // "valor_m", "tratamien", "ambito", "cod_disa".
+    // "valor_m", "tratamien", "ambito", "cod_disa", "motaten", "destino", "prioridad",
+    // "form_ing", "tipdiag".
     std::vector<ListItem> list(std::string_view box);
     // Networks of a directorate, micro-networks of a network, establishments of the eight
     // categories under a micro-network.

@@ -39,8 +39,9 @@ std::pair<int32_t, int32_t> storedTime(std::string_view raw) {
 
 }  // namespace
 
-Finder::Finder(dbf::Table& egresos, core::Session& session)
-    : table_(egresos), ownOnly_(session.g_s_ambito == "1"), active_(session.g_crenipress_activo) {
+Finder::Finder(dbf::Table& records, core::Session& session, std::string admission)
+    : table_(records), admission_(std::move(admission)), ownOnly_(session.g_s_ambito == "1"),
+      active_(session.g_crenipress_activo) {
     c_renipress_ = table_.fieldIndex("renipress");
     c_numhc_ = table_.fieldIndex("numhc");
     c_doc_ = table_.fieldIndex("doc_iden");
@@ -134,35 +135,17 @@ std::vector<std::string> Finder::cells(size_t row) const {
     return {core::rtrim(r.text("numhc")),
             core::rtrim(r.text("doc_iden")),
             core::trim(r.text("apell")) + " " + core::trim(r.text("nomb")),
-            core::formatDate(r["fecing"].date()),
+            core::formatDate(r[admission_].date()),
             core::formatDate(r["fecegr"].date()),
             core::formatNumber(r.number("totalest"), 0)};
 }
 
-void Finder::copyInto(size_t row, DischargeBuffer& buffer) const {
-    dbf::Record stored = table_.read(listed_.at(row));
-    DischargeRecord r = fromRow(stored);
+void Finder::copyInto(size_t row, Record& buffer) const {
     // A table from before the schema upgrade keeps the attending professional: it comes
     // along, so a modify never writes the previous record's professional into this one.
-    if (stored.has("pf_codpsal")) buffer.cpf_codpsal = core::rtrim(stored.text("pf_codpsal"));
-    r.fechareg = buffer.rec.fechareg;
-    buffer.rec = r;
+    buffer.readRow(table_.read(listed_.at(row)), {"fechareg"});
 }
 
-std::string Finder::boxText(std::string_view typed) {
-    std::string u = core::upper(typed);
-    std::string out;
-    size_t n = 0;
-    for (size_t i = 0; i < u.size() && n < 30; ++n) {
-        size_t len = 1;
-        unsigned char c = static_cast<unsigned char>(u[i]);
-        if (c >= 0xF0) len = 4;
-        else if (c >= 0xE0) len = 3;
-        else if (c >= 0xC0) len = 2;
-        out.append(u, i, len);
-        i += len;
-    }
-    return out;
-}
+std::string Finder::boxText(std::string_view typed) { return core::boxText(typed, 30); }
 
 }  // namespace registration

@@ -1,6 +1,7 @@
-// The record finder `hegre` without its widgets: the rows of `egresos` as they stood
-// when it opened, the default list of the last registration day, the four searches
-// and the copy of the chosen row into the discharge buffer.
+// The record finder without its widgets, for the discharges (`hegre`) and the emergency
+// attentions (`heme`): the rows of the record table as they stood when it opened, the
+// default list of the last registration day, the four searches and the copy of the
+// chosen row into the form's buffer.
 #pragma once
 
 #include <cstdint>
@@ -11,7 +12,7 @@
 
 #include "core/session.h"
 #include "dbf/table.h"
-#include "registration/discharge.h"
+#include "registration/record.h"
 
 namespace registration {
 
@@ -20,8 +21,9 @@ public:
     enum class Mode { HistClinica, DocIdentidad, ApellidosNombres, FEgreso };
 
     // Opening: sets `dult_dia` and lists the rows registered on that day (of the active
-    // establishment at installation level "1").
-    Finder(dbf::Table& egresos, core::Session& session);
+    // establishment at installation level "1"). The fourth list column shows the
+    // admission (`fecing`) or attention (`fecate`) date.
+    Finder(dbf::Table& records, core::Session& session, std::string admission = "fecing");
 
     // "Buscar": an empty or blank text keeps the present list.
     void search(Mode mode, std::string_view text);
@@ -31,15 +33,16 @@ public:
     // The six grid cells of a listed row: clinical record, document, patient, admission,
     // discharge, stay.
     std::vector<std::string> cells(size_t row) const;
-    // "Seleccionar": the listed row as the buffer takes it (`fechareg` not carried;
-    // `cpf_codpsal` from `pf_codpsal` where the table still has it, else left as it was).
-    void copyInto(size_t row, DischargeBuffer& buffer) const;
+    // "Seleccionar": the listed row into the buffer, every column the table has but
+    // `fechareg`; the buffer's other columns keep their values.
+    void copyInto(size_t row, Record& buffer) const;
 
     // What the search box holds once typed: capitals, at most 30 characters.
     static std::string boxText(std::string_view typed);
 
 private:
     dbf::Table& table_;
+    std::string admission_;
     bool ownOnly_;
     std::string active_;
     std::optional<std::string> activeRaw_;   // as stored; nullopt when no row can hold it

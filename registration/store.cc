@@ -8,19 +8,34 @@
 
 namespace registration {
 
-dbf::Table& DischargeStore::table() {
+StoreKeys StoreKeys::of(const core::RecordLayout& layout) {
+    return {layout.key(), layout.key(), layout.key(), {}};
+}
+
+RecordStore::RecordStore(core::TableSet& tables, const core::RecordLayout& layout, StoreKeys keys)
+    : tables_(tables), layout_(layout), keys_(std::move(keys)) {
+    if (keys_.written.empty()) keys_.written = layout_.names();
+    for (const char* c : {"fechareg", "estado"})
+        if (std::none_of(keys_.written.begin(), keys_.written.end(), [&](const std::string& w) { return w == c; }))
+            keys_.written.push_back(c);
+    for (const auto* list : {&keys_.duplicate, &keys_.address, &keys_.kept, &keys_.written})
+        for (const std::string& c : *list) layout_.column(c);
+}
+
+dbf::Table& RecordStore::table() {
+    // Record tables open under the alias "ladata".
     core::TableSet::Slot* s = tables_.find("ladata");
-    if (!s || s->name != "egresos") {
-        tables_.opendbf("egresos");
+    if (!s || !dbf::sameName(s->name, layout_.table())) {
+        tables_.opendbf(layout_.table());
         s = tables_.find("ladata");
     }
-    if (!s) throw StoreError("No se pudo abrir la tabla egresos");
+    if (!s || !dbf::sameName(s->name, layout_.table())) throw StoreError("No se pudo abrir la tabla " + layout_.table());
     return s->table;
 }
 
 namespace {
 
-// FNV-1a over the three key columns as stored, trailing blanks left out.
+// FNV-1a over the key columns as stored, trailing blanks left out.
 struct KeyHash {
     uint64_t h = 1469598103934665603ull;
     void add(std::string_view bytes) {
@@ -38,23 +53,32 @@ std::string storedDate(const dbf::Date& d) {
     return buf;
 }
 
+// A key value as its column stores it; nullopt when no stored text can equal it.
+std::optional<std::string> stored(const dbf::Table& t, const dbf::Value& v) {
+    if (v.isDate()) return storedDate(v.date());
+    return dbf::encode(t.codePage(), core::rtrim(v.text()));
+}
+
+bool sameValue(const dbf::Value& a, const dbf::Value& b) {
+    if (a.isText() || b.isText()) return core::exactEquals(a.text(), b.text());
+    return a == b;
+}
+
 }  // namespace
 
-std::optional<uint64_t> DischargeStore::hashOf(dbf::Table& t, const std::string& renipress, const std::string& numhc,
-                                               const dbf::Date& fecing) const {
-    auto ren = dbf::encode(t.codePage(), core::rtrim(renipress));
-    auto hc = dbf::encode(t.codePage(), core::rtrim(numhc));
-    if (!ren || !hc) return std::nullopt;   // no stored text can equal it
+std::optional<uint64_t> RecordStore::hashOf(dbf::Table& t, const Record& r) const {
     KeyHash k;
-    k.add(*ren);
-    k.add(*hc);
-    k.add(storedDate(fecing));
+    for (const std::string& c : keys_.duplicate) {
+        auto s = stored(t, r.value(c));
+        if (!s) return std::nullopt;
+        k.add(*s);
+    }
     return k.h;
 }
 
 // Rows appended since the last look are added to the map; a table that shrank or was
 // replaced (a pack, a reception) is mapped afresh.
-void DischargeStore::catchUp(dbf::Table& t) {
+void RecordStore::catchUp(dbf::Table& t) {
     dbf::Stamp now = t.stamp();
     if (mapped_ == &t && now == stamp_) return;
     const size_t count = t.recordCount();
@@ -62,107 +86,98 @@ void DischargeStore::catchUp(dbf::Table& t) {
         sorted_.clear();
         tail_.clear();
         mapped_ = &t;
-        col_[0] = t.fieldIndex("renipress");
-        col_[1] = t.fieldIndex("numhc");
-        col_[2] = t.fieldIndex("fecing");
-        if (col_[0] < 0 || col_[1] < 0 || col_[2] < 0 || t.fields()[col_[2]].type != dbf::FieldType::Date)
-            throw StoreError("La tabla egresos no tiene las columnas de su clave. VERIFIQUE");
+        cols_.clear();
+        for (const std::string& c : keys_.duplicate) {
+            int i = t.fieldIndex(c);
+            const bool date = layout_.column(c).kind == core::ColumnKind::Date;
+            if (i < 0 || (t.fields()[i].type == dbf::FieldType::Date) != date)
+                throw StoreError("La tabla " + layout_.table() + " no tiene las columnas de su clave. VERIFIQUE");
+            cols_.push_back(i);
+        }
         sorted_.reserve(count);
         t.forEach([&](const dbf::RowView& v) {
             KeyHash k;
-            k.add(v.raw(col_[0]));
-            k.add(v.raw(col_[1]));
-            k.add(v.raw(col_[2]));
+            for (int c : cols_) k.add(v.raw(c));
             sorted_.emplace_back(k.h, static_cast<uint32_t>(v.recno()));
         });
         std::sort(sorted_.begin(), sorted_.end());
     } else {
-        for (size_t r = known_; r < count; ++r) {
-            dbf::Record rec = t.read(r);
-            if (auto h = hashOf(t, rec.text("renipress"), rec.text("numhc"), rec["fecing"].date()))
-                tail_.emplace_back(*h, static_cast<uint32_t>(r));
-        }
+        for (size_t r = known_; r < count; ++r)
+            if (auto h = hashOf(t, Record::fromRow(layout_, t.read(r)))) tail_.emplace_back(*h, static_cast<uint32_t>(r));
     }
     known_ = count;
     stamp_ = now;
 }
 
 // The map may hold rows since deleted or rewritten by someone else: each is read again.
-bool DischargeStore::rowHasKey(dbf::Table& t, size_t recno, const std::string& renipress, const std::string& numhc,
-                               const dbf::Date& fecing) {
+bool RecordStore::rowHas(dbf::Table& t, size_t recno, const Record& r, const std::vector<std::string>& columns) {
     if (recno >= t.recordCount() || t.isDeleted(recno)) return false;
-    dbf::Record r = t.read(recno);
-    return core::exactEquals(r.text("renipress"), renipress) && core::exactEquals(r.text("numhc"), numhc) &&
-           r["fecing"].date() == fecing;
+    dbf::Record row = t.read(recno);
+    for (const std::string& c : columns)
+        if (!row.has(c) || !sameValue(row[c], r.value(c))) return false;
+    return true;
 }
 
-std::vector<size_t> DischargeStore::rowsWithKey(const std::string& renipress, const std::string& numhc,
-                                                const dbf::Date& fecing) {
+std::vector<size_t> RecordStore::rowsWithKey(const Record& r) {
     dbf::Table& t = table();
     catchUp(t);
     std::vector<size_t> out;
-    std::optional<uint64_t> h = hashOf(t, renipress, numhc, fecing);
+    std::optional<uint64_t> h = hashOf(t, r);
     if (!h) return out;
     auto range = std::equal_range(sorted_.begin(), sorted_.end(), std::make_pair(*h, uint32_t{0}),
                                   [](const auto& a, const auto& b) { return a.first < b.first; });
     for (auto it = range.first; it != range.second; ++it)
-        if (rowHasKey(t, it->second, renipress, numhc, fecing)) out.push_back(it->second);
+        if (rowHas(t, it->second, r, keys_.duplicate)) out.push_back(it->second);
     for (const auto& [hash, recno] : tail_)
-        if (hash == *h && rowHasKey(t, recno, renipress, numhc, fecing)) out.push_back(recno);
+        if (hash == *h && rowHas(t, recno, r, keys_.duplicate)) out.push_back(recno);
     return out;
 }
 
-namespace {
-dbf::Record rowOf(const DischargeRecord& w, const dbf::Table& t, const std::optional<std::string>& pf) {
-    dbf::Record row = toRow(w, t);
-    if (pf) {
-        if (!row.has("pf_codpsal")) throw StoreError("La tabla egresos no tiene la columna pf_codpsal. VERIFIQUE");
-        row["pf_codpsal"] = *pf;
-    }
-    return row;
-}
-}  // namespace
-
-bool DischargeStore::insertIfNew(const DischargeRecord& r, const dbf::DateTime& now,
-                                 const std::optional<std::string>& pf_codpsal) {
+std::vector<size_t> RecordStore::rowsAddressed(const Record& loaded) {
     dbf::Table& t = table();
-    DischargeRecord w = r;
-    w.fechareg = now;
-    w.estado = 1;
-    std::optional<size_t> at = t.appendIf(rowOf(w, t, pf_codpsal), [&] { return countKey(r.renipress, r.numhc, r.fecing) == 0; });
+    std::vector<size_t> out;
+    for (size_t recno : rowsWithKey(loaded))
+        if (rowHas(t, recno, loaded, keys_.address)) out.push_back(recno);
+    return out;
+}
+
+bool RecordStore::insertIfNew(const Record& r, const dbf::DateTime& now) {
+    dbf::Table& t = table();
+    Record w = r;
+    w.set("fechareg", now);
+    w.set("estado", 1.0);
+    std::optional<size_t> at = t.appendIf(w.toRow(t, keys_.written), [&] { return countKey(r) == 0; });
     if (at) catchUp(t);
     return at.has_value();
 }
 
-size_t DischargeStore::update(const DischargeRecord& r, const dbf::DateTime& now,
-                              const std::optional<std::string>& pf_codpsal) {
+size_t RecordStore::update(const Record& r, const Record& loaded, const dbf::DateTime& now) {
     dbf::Table& t = table();
-    std::vector<size_t> rows = rowsWithKey(r.renipress, r.numhc, r.fecing);
+    std::vector<size_t> rows = rowsAddressed(loaded);
     if (rows.empty())
         throw StoreError("No se encontró el registro a modificar: pudo ser eliminado o cambiado por otro usuario. "
                          "VERIFIQUE");
-    DischargeRecord w = r;
-    w.fechareg = now;
-    w.estado = 2;
+    Record w = r;
+    w.set("fechareg", now);
+    w.set("estado", 2.0);
+    std::vector<std::string> columns;
+    for (const std::string& c : keys_.written)
+        if (std::none_of(keys_.kept.begin(), keys_.kept.end(), [&](const std::string& k) { return dbf::sameName(k, c); }))
+            columns.push_back(c);
     for (size_t recno : rows) {
         dbf::Record row = t.read(recno);
-        dbf::Record fresh = rowOf(w, t, pf_codpsal);
-        for (const char* k : {"renipress", "numhc", "fecing"}) fresh[k] = row[k];
-        t.update(recno, fresh);
+        w.writeRow(row, columns);
+        t.update(recno, row);
     }
     catchUp(t);
     return rows.size();
 }
 
-void DischargeStore::remove(const DischargeRecord& loaded) {
+void RecordStore::remove(const Record& loaded) {
     dbf::Table& t = table();
     std::vector<size_t> match;
-    for (size_t recno : rowsWithKey(loaded.renipress, loaded.numhc, loaded.fecing)) {
-        dbf::Record row = t.read(recno);
-        if (core::exactEquals(row.text("doc_iden"), loaded.doc_iden) &&
-            core::exactEquals(row.text("coddiag1"), loaded.coddiag[0]))
-            match.push_back(recno);
-    }
+    for (size_t recno : rowsAddressed(loaded))
+        if (rowHas(t, recno, loaded, {"doc_iden", "coddiag1"})) match.push_back(recno);
     if (match.empty())
         throw StoreError("No se encontró el registro a eliminar: pudo ser eliminado o cambiado por otro usuario. "
                          "VERIFIQUE");

@@ -13,16 +13,7 @@ namespace {
 using core::exactEquals;
 using core::trim;
 
-std::string field(const std::string& text, int n) {
-    size_t start = 0;
-    for (int i = 1; i < n; ++i) {
-        size_t semi = text.find(';', start);
-        if (semi == std::string::npos) return {};
-        start = semi + 1;
-    }
-    size_t end = text.find(';', start);
-    return trim(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
-}
+std::string field(const std::string& text, int n) { return trim(core::nthField(text, n)); }
 
 std::string twoDigits(int v) {
     char b[8];

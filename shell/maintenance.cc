@@ -8,6 +8,7 @@
 #include <unordered_map>
 
 #include "core/errors.h"
+#include "core/record_layout.h"
 #include "core/text.h"
 #include "dbf/index.h"
 #include "dbf/table.h"
@@ -51,19 +52,21 @@ void upgradeConfig(core::Context& ctx) {
 }
 
 void upgradeEmergencias(core::Context& ctx) {
-    static const std::pair<const char*, int> kColumns[] = {
-        {"numhc", 15},    {"doc_iden", 11}, {"nomb", 50},     {"apell", 50},    {"direcc", 100},  {"acompana", 50},
-        {"coddiag2", 5},  {"tipdiag2", 1},  {"coddiag3", 5},  {"tipdiag3", 1},  {"coddiag4", 5},  {"tipdiag4", 1},
-        {"codcpt1", 5},   {"codcpt2", 5},   {"codcpt3", 5},   {"codcpt4", 5},   {"des_eess", 10}, {"des_ups", 6},
-        {"ohoring", 5},   {"ohoregr", 5},   {"ocama", 10},    {"ocodpsal", 11}, {"ocoddiag1", 5}, {"ocoddiag2", 5},
+    // The text columns the upgrade widens or adds, at the widths of the table's layout.
+    static const char* const kColumns[] = {
+        "numhc",    "doc_iden", "nomb",     "apell",    "direcc",   "acompana", "coddiag2",  "tipdiag2",
+        "coddiag3", "tipdiag3", "coddiag4", "tipdiag4", "codcpt1",  "codcpt2",  "codcpt3",   "codcpt4",
+        "des_eess", "des_ups",  "ohoring",  "ohoregr",  "ocama",    "ocodpsal", "ocoddiag1", "ocoddiag2",
     };
+    const core::RecordLayout& layout = core::layouts::emergencias();
     dbf::Table t = dbf::Table::open(ctx.tables.pathOf("emergencias"), dbf::Access::Exclusive);
     std::vector<dbf::AlterStep> steps;
-    for (const auto& [name, width] : kColumns)
-        if (auto s = textColumn(t, name, width)) steps.push_back(*s);
+    for (const char* name : kColumns)
+        if (auto s = textColumn(t, name, layout.column(name).width)) steps.push_back(*s);
     if (!t.hasField("prioridad")) {
-        steps.push_back(dbf::AlterStep::add(dbf::Field::character("prioridad", 1)));
-        if (!t.hasField("form_ing")) steps.push_back(dbf::AlterStep::add(dbf::Field::character("form_ing", 1)));
+        steps.push_back(dbf::AlterStep::add(core::RecordLayout::field(layout.column("prioridad"))));
+        if (!t.hasField("form_ing"))
+            steps.push_back(dbf::AlterStep::add(core::RecordLayout::field(layout.column("form_ing"))));
     }
     if (!steps.empty()) t.alter(steps);
 }

@@ -16,6 +16,7 @@
 
 #include "core/dates.h"
 #include "core/errors.h"
+#include "core/record_layout.h"
 #include "core/text.h"
 #include "dbf/files.h"
 #include "dbf/table.h"
@@ -38,24 +39,13 @@ struct RecordTableInfo {
 
 const RecordTableInfo& infoOf(RecordTable which) {
     static const RecordTableInfo discharges{
-        "egresos", "Egresos", "bk_egresos.dbf", "Dup_egresos.xls",
-        {"renipress", "e_ubig", "e_cdpto", "e_cprov", "e_cdist", "cod_disa", "cod_red", "cod_mred", "numhc", "nomb",
-         "apell", "doc_iden", "etnia", "sexo", "edad", "tipoedad", "ubigeo", "cdpto", "cprov", "cdist", "fecing",
-         "fecegr", "totalest", "ups", "condicion", "financia", "coddiag1", "coddiag2", "coddiag3", "coddiag4",
-         "cemorb1", "cemorb2", "codcpt1", "codcpt2", "codcpt3", "codcpt4", "estadio", "valor_t", "valor_n", "valor_m",
-         "tratamien", "prof_parto", "fecparto", "rnvivo", "rnmuerto", "codpsal", "fechareg", "estado"},
+        "egresos", "Egresos", "bk_egresos.dbf", "Dup_egresos.xls", core::layouts::egresos().names(),
         {"fechareg", "estado"},
         nullptr,
         {"renipress", "e_ubig", "e_cdpto", "e_cprov", "e_cdist", "cod_disa", "cod_red", "cod_mred", "numhc", "nomb",
          "apell"}};
     static const RecordTableInfo emergencies{
-        "emergencias", "Emergencias", "bk_emergencias.dbf", "Dup_Emergencias.xls",
-        {"renipress", "e_ubig", "cod_disa", "cod_red", "cod_mred", "fecate", "horate", "numhc", "doc_iden", "etnia",
-         "financia", "sexo", "edad", "tipoedad", "nomb", "apell", "direcc", "ubig_resha", "ubig_proce", "acompana",
-         "adoc_iden", "motaten", "sitocurren", "ups", "coddiag1", "tipdiag1", "coddiag2", "tipdiag2", "coddiag3",
-         "tipdiag3", "coddiag4", "tipdiag4", "codcpt1", "codcpt2", "codcpt3", "codcpt4", "condicion", "fecegr",
-         "horegr", "destino", "des_eess", "des_ups", "codpsal", "observ", "ofecing", "ohoring", "ofecegr", "ohoregr",
-         "totalest", "ocama", "ocodpsal", "ocoddiag1", "ocoddiag2", "fechareg", "estado", "prioridad", "form_ing"},
+        "emergencias", "Emergencias", "bk_emergencias.dbf", "Dup_Emergencias.xls", core::layouts::emergencias().names(),
         {"direcc", "acompana", "fechareg", "estado"},
         "nomb",
         {"renipress", "e_ubig", "cod_disa", "cod_red", "cod_mred", "numhc", "nomb", "apell"}};
@@ -252,7 +242,7 @@ workbook::Value cellOf(const dbf::Value& v) {
         dbf::DateTime t = v.isDate() ? dbf::DateTime{v.date(), 0} : v.dateTime();
         if (t.empty()) return std::monostate{};
         if (t.date.year < 1900) return v.isDate() ? core::formatDate(t.date) : core::formatDateTime(t);
-        if (v.isDate()) return workbook::Date{t.date.year, t.date.month, t.date.day};
+        if (v.isDate()) return t.date;
         int s = t.millis / 1000;
         return workbook::DateTime{t.date.year, t.date.month, t.date.day, s / 3600, s / 60 % 60, s % 60};
     }

@@ -32,17 +32,7 @@ void miAmbito(core::Context& ctx) {
     ctx.tables.close(1);
 }
 
-std::string CArgumento(const std::string& text, int n) {
-    if (n < 1) n = 1;
-    size_t start = 0;
-    for (int field = 1; field < n; ++field) {
-        size_t semi = text.find(';', start);
-        if (semi == std::string::npos) return {};
-        start = semi + 1;
-    }
-    size_t end = text.find(';', start);
-    return text.substr(start, end == std::string::npos ? std::string::npos : end - start);
-}
+std::string CArgumento(const std::string& text, int n) { return core::nthField(text, n); }
 
 std::string NomArchTmp(const core::Context& ctx) {
     static std::atomic<uint64_t> counter{0};

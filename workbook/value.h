@@ -6,13 +6,12 @@
 #include <string>
 #include <variant>
 
+#include "dbf/value.h"
+
 namespace workbook {
 
-struct Date {
-  int year = 0;
-  int month = 0;
-  int day = 0;
-};
+// The calendar date of the table engine.
+using Date = dbf::Date;
 
 struct DateTime {
   int year = 0;

@@ -540,33 +540,39 @@ Sheet& Workbook::addSheet(const std::string& name, int position) {
   return *impl_->sheets[at];
 }
 
-std::string Workbook::safeSheetName(std::string_view wanted) const {
+std::string sheetNameBase(std::string_view wanted) {
   std::string base = xml::validUtf8(wanted);
   for (char& c : base) {
     if (std::strchr(":\\/?*[]", c) || static_cast<unsigned char>(c) < 0x20) c = '_';
   }
   while (!base.empty() && base.front() == '\'') base.erase(base.begin());
+  return base;
+}
+
+std::string cutSheetName(std::string s, std::size_t units) {
+  while (xml::utf16Length(s) > units) {
+    std::size_t i = s.size() - 1;
+    while (i > 0 && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80) --i;
+    s.erase(i);
+  }
+  while (!s.empty() && s.back() == '\'') s.pop_back();
+  return s;
+}
+
+std::string Workbook::safeSheetName(std::string_view wanted) const {
+  std::string base = sheetNameBase(wanted);
   while (!base.empty() && base.back() == '\'') base.pop_back();
   if (base.empty() || xml::foldCase(base) == "history") base = "Hoja";
-  auto cut = [](std::string s, std::size_t units) {
-    while (xml::utf16Length(s) > units) {
-      std::size_t i = s.size() - 1;
-      while (i > 0 && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80) --i;
-      s.erase(i);
-    }
-    while (!s.empty() && s.back() == '\'') s.pop_back();
-    return s;
-  };
   auto taken = [this](const std::string& n) {
     for (auto& s : impl_->sheets) {
       if (xml::foldCase(s->name()) == xml::foldCase(n)) return true;
     }
     return false;
   };
-  std::string name = cut(base, 31);
+  std::string name = cutSheetName(base, 31);
   for (int n = 2; taken(name); ++n) {
     std::string suffix = " (" + std::to_string(n) + ")";
-    name = cut(base, 31 - suffix.size()) + suffix;
+    name = cutSheetName(base, 31 - suffix.size()) + suffix;
   }
   return name;
 }

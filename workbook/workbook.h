@@ -66,5 +66,11 @@ class Workbook {
 // than 31 characters, one of : \ / ? * [ ], an apostrophe at either end, or
 // the reserved name "History".
 void checkSheetName(std::string_view name);
+// A wanted sheet name made acceptable: valid UTF-8, the forbidden characters as "_", no
+// leading apostrophe (it may still be empty or too long).
+std::string sheetNameBase(std::string_view wanted);
+// Whole characters dropped from the end until at most `units` UTF-16 units remain, then
+// any trailing apostrophe.
+std::string cutSheetName(std::string name, std::size_t units);
 
 }  // namespace workbook

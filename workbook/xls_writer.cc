@@ -4,9 +4,11 @@
 #include <cstring>
 #include <unordered_map>
 
+#include "dbf/utf8.h"
 #include "workbook/atomic_file.h"
 #include "workbook/cfb.h"
 #include "workbook/error.h"
+#include "workbook/workbook.h"
 #include "workbook/xml_text.h"
 
 namespace workbook {
@@ -35,14 +37,12 @@ void record(std::string& out, std::uint16_t type, const std::string& data) {
 std::u16string utf16(std::string_view t) {
   std::u16string out;
   for (std::size_t i = 0; i < t.size();) {
-    auto c = static_cast<unsigned char>(t[i]);
     char32_t cp;
-    std::size_t n;
-    if (c < 0x80) { cp = c; n = 1; }
-    else if (c < 0xE0) { cp = c & 0x1F; n = 2; }
-    else if (c < 0xF0) { cp = c & 0x0F; n = 3; }
-    else { cp = c & 0x07; n = 4; }
-    for (std::size_t k = 1; k < n && i + k < t.size(); ++k) cp = (cp << 6) | (static_cast<unsigned char>(t[i + k]) & 0x3F);
+    std::size_t n = dbf::utf8::decode(t, i, cp);
+    if (n == 0) {
+      cp = 0xFFFD;
+      n = 1;
+    }
     i += n;
     if (cp >= 0x10000) {
       cp -= 0x10000;
@@ -105,20 +105,10 @@ std::string xf(std::uint16_t font, std::uint16_t format, bool style, std::uint8_
 }
 
 std::string sheetName(const std::filesystem::path& file, std::size_t number) {
-  std::string base = xml::validUtf8(file.stem().string());
-  for (char& c : base) {
-    if (std::strchr(":\\/?*[]", c) || static_cast<unsigned char>(c) < 0x20) c = '_';
-  }
-  while (!base.empty() && base.front() == '\'') base.erase(base.begin());
+  std::string base = sheetNameBase(file.stem().string());
   if (base.empty()) base = "Hoja";
   std::string suffix = number > 1 ? " (" + std::to_string(number) + ")" : "";
-  while (xml::utf16Length(base) + suffix.size() > 31) {
-    std::size_t i = base.size() - 1;
-    while (i > 0 && (static_cast<unsigned char>(base[i]) & 0xC0) == 0x80) --i;
-    base.erase(i);
-  }
-  while (!base.empty() && base.back() == '\'') base.pop_back();
-  return base + suffix;
+  return cutSheetName(base, 31 - suffix.size()) + suffix;
 }
 
 struct SheetSpan {

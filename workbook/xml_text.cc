@@ -3,6 +3,8 @@
 #include <charconv>
 #include <cstring>
 
+#include "dbf/utf8.h"
+
 namespace workbook::xml {
 namespace {
 
@@ -27,27 +29,6 @@ bool escapeAt(std::string_view t, std::size_t i) {
          isHex(t[i + 4]) && isHex(t[i + 5]) && t[i + 6] == '_';
 }
 
-// Length of the valid UTF-8 sequence at t[i], or 0 when it is not valid.
-std::size_t utf8Sequence(std::string_view t, std::size_t i, unsigned* code) {
-  auto b = static_cast<unsigned char>(t[i]);
-  std::size_t n;
-  unsigned c;
-  if (b < 0x80) { *code = b; return 1; }
-  if (b >= 0xC2 && b <= 0xDF) { n = 2; c = b & 0x1F; }
-  else if (b >= 0xE0 && b <= 0xEF) { n = 3; c = b & 0x0F; }
-  else if (b >= 0xF0 && b <= 0xF4) { n = 4; c = b & 0x07; }
-  else return 0;
-  if (i + n > t.size()) return 0;
-  for (std::size_t k = 1; k < n; ++k) {
-    auto cb = static_cast<unsigned char>(t[i + k]);
-    if ((cb & 0xC0) != 0x80) return 0;
-    c = (c << 6) | (cb & 0x3F);
-  }
-  if ((n == 3 && c < 0x800) || (n == 4 && (c < 0x10000 || c > 0x10FFFF)) || (c >= 0xD800 && c <= 0xDFFF)) return 0;
-  *code = c;
-  return n;
-}
-
 }  // namespace
 
 void appendEscaped(std::string& out, std::string_view t, bool attr) {
@@ -58,8 +39,8 @@ void appendEscaped(std::string& out, std::string_view t, bool attr) {
   for (std::size_t i = 0; i < t.size();) {
     auto c = static_cast<unsigned char>(t[i]);
     if (c >= 0x80) {
-      unsigned code;
-      std::size_t n = utf8Sequence(t, i, &code);
+      char32_t code;
+      std::size_t n = dbf::utf8::decode(t, i, code);
       if (n == 0) {
         flush(i);
         out += "\xEF\xBF\xBD";
@@ -119,16 +100,7 @@ std::string unescapeOoxml(std::string_view t) {
     if (escapeAt(t, i)) {
       unsigned code = 0;
       std::from_chars(t.data() + i + 2, t.data() + i + 6, code, 16);
-      if (code < 0x80) {
-        out += static_cast<char>(code);
-      } else if (code < 0x800) {
-        out += static_cast<char>(0xC0 | (code >> 6));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-      } else {
-        out += static_cast<char>(0xE0 | (code >> 12));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-      }
+      dbf::utf8::append(out, code);
       i += 7;
     } else {
       out += t[i++];
@@ -141,8 +113,8 @@ std::string validUtf8(std::string_view t) {
   std::string out;
   out.reserve(t.size());
   for (std::size_t i = 0; i < t.size();) {
-    unsigned code;
-    std::size_t n = utf8Sequence(t, i, &code);
+    char32_t code;
+    std::size_t n = dbf::utf8::decode(t, i, code);
     if (n == 0) {
       out += "\xEF\xBF\xBD";
       ++i;
@@ -157,8 +129,8 @@ std::string validUtf8(std::string_view t) {
 std::size_t utf16Length(std::string_view t) {
   std::size_t n = 0;
   for (std::size_t i = 0; i < t.size();) {
-    unsigned code;
-    std::size_t k = utf8Sequence(t, i, &code);
+    char32_t code;
+    std::size_t k = dbf::utf8::decode(t, i, code);
     if (k == 0) { ++n; ++i; continue; }
     n += code >= 0x10000 ? 2 : 1;
     i += k;

@@ -38,7 +38,7 @@ private:
     registration::Finder& f_;
 };
 
-hegre::hegre(dbf::Table& egresos, core::Session& session, registration::DischargeBuffer& buffer,
+hegre::hegre(dbf::Table& egresos, core::Session& session, registration::Record& buffer,
              const std::string& imagesFolder, QWidget* parent)
     : QDialog(parent), finder_(egresos, session), buffer_(buffer) {
     setObjectName("hegre");

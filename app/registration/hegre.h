@@ -4,7 +4,7 @@
 #include <QDialog>
 
 #include "core/context.h"
-#include "registration/discharge.h"
+#include "registration/record.h"
 #include "registration/finder.h"
 
 class QLineEdit;
@@ -17,7 +17,7 @@ class hegre : public QDialog {
     Q_OBJECT
 public:
     // The table must be the open `egresos` of the entry form.
-    hegre(dbf::Table& egresos, core::Session& session, registration::DischargeBuffer& buffer,
+    hegre(dbf::Table& egresos, core::Session& session, registration::Record& buffer,
           const std::string& imagesFolder, QWidget* parent = nullptr);
     ~hegre() override;
 
@@ -32,7 +32,7 @@ protected:
 
 private:
     registration::Finder finder_;
-    registration::DischargeBuffer& buffer_;
+    registration::Record& buffer_;
     FinderModel* model_;
     QLineEdit* text_;
     QTableView* grid_;

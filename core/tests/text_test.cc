@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "core/text.h"
 
 using namespace core;
@@ -29,4 +32,22 @@ TEST(Text, Utf8SubstrCountsCharacters) {
     EXPECT_EQ(core::utf8Substr("PEÑA DIAZ", 5), "DIAZ");
     EXPECT_EQ(core::utf8Substr("ÑU", 1, 5), "U");
     EXPECT_EQ(core::utf8Substr("AB", 3, 1), "");
+}
+
+TEST(Text, CharactersOfUtf8TextAndBoxText) {
+    EXPECT_EQ(utf8Substr("Ñandú", 1, 3), "and");
+    EXPECT_EQ(utf8Substr("Ñandú", 3, 9), "dú");
+    EXPECT_EQ(utf8Substr("abc", 5, 1), "");
+    EXPECT_EQ(utf8Length("a\xFF" "b"), 3u);   // a damaged byte counts as one character
+    std::vector<std::string> chars;
+    forEachChar("aÑ€", [&](std::string_view c) { chars.emplace_back(c); });
+    EXPECT_EQ(chars, (std::vector<std::string>{"a", "Ñ", "€"}));
+    EXPECT_EQ(boxText("peña lópez de la torre", 12), "PEÑA LÓPEZ D");
+}
+
+TEST(Text, NthFieldOfASemicolonList) {
+    struct Case { const char* text; int n; const char* field; };
+    for (const Case& c : {Case{"15;LIMA ;01", 2, "LIMA "}, Case{"15;LIMA;01", 3, "01"}, Case{"15;LIMA", 4, ""},
+                          Case{"15", 0, "15"}, Case{";;", 2, ""}})
+        EXPECT_EQ(nthField(c.text, c.n), c.field) << c.text << " " << c.n;
 }

@@ -33,8 +33,6 @@ struct FakeForm : EntryForm {
     }
     bool isEnabled(std::string_view f) const override { return !disabled.count(std::string(f)); }
     void setFocus(std::string_view f) override { calls.push_back("focus " + std::string(f)); }
-    void limpia_form() override { calls.push_back("limpia_form"); }
-    void mostrar_egreso() override { calls.push_back("mostrar_egreso"); }
 };
 
 using Call = std::function<void(core::Session&, Chooser&, EntryForm&)>;

@@ -8,16 +8,17 @@
 namespace registration {
 namespace {
 
-DischargeRecord discharge(const std::string& renipress, const std::string& numhc, const std::string& apell,
-                          const std::string& nomb, const std::string& doc, dbf::Date fecegr) {
-    DischargeRecord r;
-    r.renipress = renipress;
-    r.numhc = numhc;
-    r.apell = apell;
-    r.nomb = nomb;
-    r.doc_iden = doc;
-    r.fecing = r.fecegr = fecegr;
-    r.coddiag[0] = "A09";
+Record discharge(const std::string& renipress, const std::string& numhc, const std::string& apell,
+                 const std::string& nomb, const std::string& doc, dbf::Date fecegr) {
+    Record r(core::layouts::egresos());
+    r.set("renipress", renipress);
+    r.set("numhc", numhc);
+    r.set("apell", apell);
+    r.set("nomb", nomb);
+    r.set("doc_iden", doc);
+    r.set("fecing", fecegr);
+    r.set("fecegr", fecegr);
+    r.set("coddiag1", "A09");
     return r;
 }
 
@@ -25,7 +26,7 @@ dbf::DateTime at(int y, int m, int d, int h, int min) { return {{y, m, d}, (h * 
 
 struct FinderTest : ::testing::Test {
     fixture::Root root;
-    DischargeStore store{root.ctx->tables};
+    RecordStore store{root.ctx->tables, core::layouts::egresos()};
 
     void SetUp() override {
         const char* own = "0000005954";
@@ -38,7 +39,7 @@ struct FinderTest : ::testing::Test {
             {other, "D12", "OTRO", "LUGAR", "0", at(2016, 3, 9, 10, 0)},
         };
         for (const Row& r : rows) {
-            DischargeRecord d = discharge(r.ren, r.hc, r.apell, r.nomb, r.doc, {2016, 3, 5});
+            Record d = discharge(r.ren, r.hc, r.apell, r.nomb, r.doc, {2016, 3, 5});
             ASSERT_TRUE(store.insertIfNew(d, r.reg));
         }
         root.ctx->session.g_crenipress_activo = own;
@@ -84,13 +85,13 @@ TEST_F(FinderTest, SearchesBySubstringDateAndKeepTheListOnEmptyText) {
 
 TEST_F(FinderTest, TheChosenRowFillsTheBufferButNotTheRegistrationTime) {
     Finder f(store.table(), root.ctx->session);
-    DischargeBuffer b;
-    b.cpf_codpsal = "KEEP";
+    Record b(core::layouts::egresosOlder());
+    b.set("pf_codpsal", "KEEP");
     f.copyInto(0, b);
-    EXPECT_EQ(core::rtrim(b.rec.numhc), "C7");
-    EXPECT_EQ(b.rec.estado, 1);
-    EXPECT_TRUE(b.rec.fechareg.empty());
-    EXPECT_EQ(b.cpf_codpsal, "KEEP");
+    EXPECT_EQ(core::rtrim(b.text("numhc")), "C7");
+    EXPECT_EQ(b.number("estado"), 1);
+    EXPECT_TRUE(b.dateTime("fechareg").empty());
+    EXPECT_EQ(b.text("pf_codpsal"), "KEEP");
 }
 
 TEST_F(FinderTest, RowsSavedAfterOpeningAreNotListed) {
@@ -103,41 +104,44 @@ TEST_F(FinderTest, RowsSavedAfterOpeningAreNotListed) {
 TEST_F(FinderTest, TwoWorkstationsCannotBothInsertOneDischarge) {
     // A second workstation: its own open set over the same folder, its key map built first.
     core::TableSet second(root.data());
-    DischargeStore other(second);
-    DischargeRecord r = discharge("0000005954", "NEW1", "A", "B", "9", {2016, 3, 6});
-    EXPECT_EQ(other.countKey(r.renipress, r.numhc, r.fecing), 0u);
+    RecordStore other(second, core::layouts::egresos());
+    Record r = discharge("0000005954", "NEW1", "A", "B", "9", {2016, 3, 6});
+    EXPECT_EQ(other.countKey(r), 0u);
     ASSERT_TRUE(store.insertIfNew(r, at(2016, 3, 6, 8, 0)));
     EXPECT_FALSE(other.insertIfNew(r, at(2016, 3, 6, 8, 1)));
-    EXPECT_EQ(other.countKey(r.renipress, r.numhc, r.fecing), 1u);
+    EXPECT_EQ(other.countKey(r), 1u);
     EXPECT_EQ(store.table().liveCount(), 5u);
 }
 
 TEST_F(FinderTest, RowsDeletedElsewhereNoLongerCountAsDuplicates) {
-    DischargeRecord r = discharge("0000005954", "C7", "QUISPE", "ROSA", "9", {2016, 3, 5});
+    Record r = discharge("0000005954", "C7", "QUISPE", "ROSA", "9", {2016, 3, 5});
     core::TableSet second(root.data());
-    DischargeStore other(second);
-    ASSERT_EQ(other.countKey(r.renipress, r.numhc, r.fecing), 1u);
+    RecordStore other(second, core::layouts::egresos());
+    ASSERT_EQ(other.countKey(r), 1u);
     store.remove(r);
-    EXPECT_EQ(other.countKey(r.renipress, r.numhc, r.fecing), 0u);
+    EXPECT_EQ(other.countKey(r), 0u);
     EXPECT_THROW(store.remove(r), StoreError);
 }
 
 TEST(DischargeBufferTest, VariablesMapToColumns) {
+    const core::RecordLayout& l = core::layouts::egresosOlder();
+    const BufferNames& n = dischargeNames();
     struct Case { const char* column; const char* variable; };
     for (const Case& c : {Case{"renipress", "cRenipress"}, Case{"tipoedad", "ctedad"}, Case{"fecparto", "dfecpar"},
                           Case{"estado", "n_estado"}, Case{"edad", "nedad"}, Case{"fecing", "dfecing"},
-                          Case{"coddiag3", "ccoddiag3"}, Case{"fechareg", ""}})
-        EXPECT_EQ(DischargeBuffer::variableOf(c.column), c.variable);
-    EXPECT_EQ(egresosColumns().size(), 48u);
-    DischargeBuffer b;
-    EXPECT_TRUE(b.set("ccdpto", "15"));
-    EXPECT_TRUE(b.set("CCODDIAG2", "J18"));
-    EXPECT_TRUE(b.set("nedad", " 42"));
-    EXPECT_FALSE(b.set("nedad", "x"));
-    EXPECT_FALSE(b.set("zzz", "1"));
-    EXPECT_EQ(b.rec.cdpto, "15");
-    EXPECT_EQ(b.rec.coddiag[1], "J18");
-    EXPECT_EQ(b.rec.edad, 42);
+                          Case{"coddiag3", "ccoddiag3"}, Case{"fechareg", ""}, Case{"pf_codpsal", "cpf_codpsal"}})
+        EXPECT_EQ(n.variableOf(l, c.column), c.variable);
+    EXPECT_EQ(core::layouts::egresos().size(), 48u);
+    EXPECT_EQ(l.size(), 49u);
+    Record b(l);
+    EXPECT_TRUE(n.set(b, "ccdpto", "15"));
+    EXPECT_TRUE(n.set(b, "CCODDIAG2", "J18"));
+    EXPECT_TRUE(n.set(b, "nedad", " 42"));
+    EXPECT_FALSE(n.set(b, "nedad", "x"));
+    EXPECT_FALSE(n.set(b, "zzz", "1"));
+    EXPECT_EQ(b.text("cdpto"), "15");
+    EXPECT_EQ(b.text("coddiag2"), "J18");
+    EXPECT_EQ(b.number("edad"), 42);
 }
 
 }  // namespace

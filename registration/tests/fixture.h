@@ -12,7 +12,8 @@
 #include "core/dates.h"
 #include "core/scripted_dialogs.h"
 #include "dbf/tests/testdir.h"
-#include "registration/form.h"
+#include "core/record_layout.h"
+#include "registration/discharge_form.h"
 #include <map>
 #include <sstream>
 
@@ -20,8 +21,8 @@ namespace fixture {
 
 // The installation's layout of the tables the form reads: name:type[:length[:decimals]].
 inline std::vector<dbf::Field> fields(const std::string& table) {
+    if (const core::RecordLayout* l = core::layouts::find(table)) return l->fields();
     static const std::map<std::string, std::string> layouts = {
-        {"egresos", "renipress:C:10 e_ubig:C:6 e_cdpto:C:2 e_cprov:C:2 e_cdist:C:2 cod_disa:C:2 cod_red:C:2 cod_mred:C:2 numhc:C:15 nomb:C:50 apell:C:50 doc_iden:C:11 etnia:C:2 sexo:C:1 edad:N:3:0 tipoedad:C:1 ubigeo:C:6 cdpto:C:2 cprov:C:2 cdist:C:2 fecing:D fecegr:D totalest:N:4:0 ups:C:6 condicion:C:1 financia:C:2 coddiag1:C:5 coddiag2:C:5 coddiag3:C:5 coddiag4:C:5 cemorb1:C:5 cemorb2:C:5 codcpt1:C:5 codcpt2:C:5 codcpt3:C:5 codcpt4:C:5 estadio:C:3 valor_t:C:3 valor_n:C:3 valor_m:C:3 tratamien:C:3 prof_parto:C:1 fecparto:D rnvivo:N:1:0 rnmuerto:N:1:0 codpsal:C:11 fechareg:T estado:N:1:0"},
         {"ambito", "ambito:C:1 desamb:C:30"},
         {"disa", "cod_disa:C:2 desc_disa:C:60"},
         {"red", "cod_disa:C:2 cod_red:C:2 desc_red:C:70 desc_disa:C:60"},
@@ -172,10 +173,7 @@ namespace fixture {
 
 // `egresos` as it was before the schema upgrade dropped the attending professional.
 inline void olderEgresos(const Root& r) {
-    std::vector<dbf::Field> f = fields("egresos");
-    auto at = std::find_if(f.begin(), f.end(), [](const dbf::Field& x) { return x.name == "prof_parto"; });
-    f.insert(at + 1, dbf::Field::character("pf_codpsal", 11));
-    dbf::Table::create(r.data() + "egresos.dbf", f);
+    dbf::Table::create(r.data() + "egresos.dbf", core::layouts::egresosOlder().fields());
 }
 
 }  // namespace fixture

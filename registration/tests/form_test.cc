@@ -1,4 +1,4 @@
-#include "registration/form.h"
+#include "registration/discharge_form.h"
 
 #include <gtest/gtest.h>
 
@@ -351,11 +351,11 @@ TEST_F(FormTest, FieldRulesKeepTheFocusWhereTheyRefuse) {
 }
 
 TEST_F(FormTest, KeyFilters) {
-    EXPECT_EQ(DischargeForm::filter("numhc", "ab-12 c3ñ"), "AB12C3");
-    EXPECT_EQ(DischargeForm::filter("numhc", "1234567890123456789"), "123456789012345");
-    EXPECT_EQ(DischargeForm::filter("apell", "peña lópez"), "PEÑA LPEZ");
-    EXPECT_EQ(DischargeForm::filter("rnvivo", "7"), "");
-    EXPECT_EQ(DischargeForm::filter("doc_iden", "12a34"), "1234");
+    EXPECT_EQ(DischargeForm::keyFilter("numhc", "ab-12 c3ñ"), "AB12C3");
+    EXPECT_EQ(DischargeForm::keyFilter("numhc", "1234567890123456789"), "123456789012345");
+    EXPECT_EQ(DischargeForm::keyFilter("apell", "peña lópez"), "PEÑA LPEZ");
+    EXPECT_EQ(DischargeForm::keyFilter("rnvivo", "7"), "");
+    EXPECT_EQ(DischargeForm::keyFilter("doc_iden", "12a34"), "1234");
 }
 
 TEST_F(FormTest, FinderShowsModifyUpdatesAndDeleteRemovesTheLoadedRow) {
@@ -395,7 +395,7 @@ TEST_F(FormTest, FinderShowsModifyUpdatesAndDeleteRemovesTheLoadedRow) {
     form.eliminar();
     EXPECT_TRUE(rows().empty());
     EXPECT_EQ(form.mode(), Mode::Idle);
-    EXPECT_EQ(root.state.buffer.rec.estado, 0);
+    EXPECT_EQ(root.state.buffer.number("estado"), 0);
 }
 
 TEST_F(FormTest, AnUpdateOrDeleteThatFindsNoRowIsReportedAndKeepsTheForm) {

@@ -2,7 +2,7 @@
 
 #include "core/text.h"
 #include "registration/finder.h"
-#include "registration/form.h"
+#include "registration/discharge_form.h"
 #include "registration/tests/fixture.h"
 
 namespace registration {
@@ -73,7 +73,7 @@ TEST_F(OlderFormTest, TheDeliveryProfessionalIsSavedInTheFortyNinthColumnAndUpda
     ASSERT_EQ(rows().size(), 1u);
     EXPECT_EQ(core::rtrim(rows()[0].text("pf_codpsal")), "14567890101");
     EXPECT_EQ(core::rtrim(rows()[0].text("prof_parto")), "2");
-    EXPECT_TRUE(root.state.buffer.cpf_codpsal.empty());   // "Nuevo" after the save
+    EXPECT_TRUE(root.state.buffer.text("pf_codpsal").empty());   // "Nuevo" after the save
 
     // The finder brings the stored professional back; a modify keeps it or changes it.
     Finder finder(form->store().table(), root.ctx->session);
@@ -131,7 +131,7 @@ TEST_F(OlderFormTest, TheProfessionalLookUpOpensTheChosenGroupsWindow) {
         EXPECT_EQ(form->takeFocus(), "fecparto");
     }
     form->choose("prof_parto", "");
-    root.state.buffer.rec.prof_parto = "";
+    root.state.buffer.set("prof_parto", "");
     chooser.opened.clear();
     root.ui.shown.clear();
     form->lookup("pf_codpsal");
@@ -140,8 +140,8 @@ TEST_F(OlderFormTest, TheProfessionalLookUpOpensTheChosenGroupsWindow) {
 }
 
 TEST_F(OlderFormTest, TheClinicalRecordNumberHasNoKeyFilter) {
-    EXPECT_EQ(DischargeForm::filter("numhc", "ab-1 ñ", Edition::Older), "AB-1 Ñ");
-    EXPECT_EQ(DischargeForm::filter("numhc", "ab-1 ñ"), "AB1");
+    EXPECT_EQ(DischargeForm::keyFilter("numhc", "ab-1 ñ", Edition::Older), "AB-1 Ñ");
+    EXPECT_EQ(DischargeForm::keyFilter("numhc", "ab-1 ñ"), "AB1");
 }
 
 TEST_F(OlderFormTest, DeliveryDateChecks) {

@@ -11,6 +11,7 @@
 #include <unordered_set>
 #include <utility>
 
+#include "core/record_layout.h"
 #include "tools/demo/catalog.h"
 
 namespace demo {
@@ -586,9 +587,9 @@ dbf::Record Generator::emergency(dbf::Table& t, std::unordered_set<std::string>&
 }
 
 // Keys already in the table, so that appended records never repeat one.
-std::unordered_set<std::string> existingKeys(dbf::Table& t, std::initializer_list<const char*> columns) {
+std::unordered_set<std::string> existingKeys(dbf::Table& t, const std::vector<std::string>& columns) {
     std::vector<int> idx;
-    for (const char* c : columns) idx.push_back(t.fieldIndex(c));
+    for (const std::string& c : columns) idx.push_back(t.fieldIndex(c));
     std::unordered_set<std::string> keys;
     t.forEach([&](const dbf::RowView& r) {
         std::string key;
@@ -612,13 +613,13 @@ std::unordered_set<std::string> existingKeys(dbf::Table& t, std::initializer_lis
 
 void generateDischarges(dbf::Table& egresos, const std::string& dataDir, size_t n, int year, uint32_t seed) {
     Generator g(dataDir, year, seed);
-    auto keys = existingKeys(egresos, {"renipress", "numhc", "fecing"});
+    auto keys = existingKeys(egresos, core::layouts::egresos().key());
     for (size_t i = 0; i < n; ++i) egresos.append(g.discharge(egresos, keys));
 }
 
 void generateEmergencies(dbf::Table& emergencias, const std::string& dataDir, size_t n, int year, uint32_t seed) {
     Generator g(dataDir, year, seed);
-    auto keys = existingKeys(emergencias, {"renipress", "numhc", "fecate", "horate"});
+    auto keys = existingKeys(emergencias, core::layouts::emergencias().key());
     for (size_t i = 0; i < n; ++i) emergencias.append(g.emergency(emergencias, keys));
 }
 

@@ -4,6 +4,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "core/record_layout.h"
 #include "tools/demo/embedded.h"
 
 namespace demo {
@@ -89,6 +90,14 @@ std::vector<TableDef> parseSchema(std::string_view text) {
                 if (plus == std::string::npos) break;
                 start = plus + 1;
             }
+        } else if (w[0] == "layout") {
+            if (out.empty()) fail("layout antes de table");
+            if (w.size() != 2) fail("se esperaba layout <tabla de registros>");
+            const core::RecordLayout* l = core::layouts::find(w[1]);
+            if (!l) fail("no hay descripción de la tabla de registros " + w[1]);
+            TableDef& t = out.back();
+            if (!t.fields.empty()) fail("layout después de columnas en " + t.name);
+            t.fields = l->fields();
         } else {
             if (out.empty()) fail("columna antes de table");
             TableDef& t = out.back();

@@ -184,17 +184,18 @@ private slots:
 
     void theFinderSearchesWithEnterAndDisablesSeleccionarOnAnEmptyList() {
         root = std::make_unique<fixture::Root>();
-        registration::DischargeStore store(root->ctx->tables);
-        registration::DischargeRecord r;
-        r.renipress = "0000005954";
-        r.numhc = "A123";
-        r.apell = "PEREZ";
-        r.nomb = "JUAN";
-        r.fecing = r.fecegr = {2016, 3, 5};
+        registration::RecordStore store(root->ctx->tables, core::layouts::egresos());
+        registration::Record r(core::layouts::egresos());
+        r.set("renipress", "0000005954");
+        r.set("numhc", "A123");
+        r.set("apell", "PEREZ");
+        r.set("nomb", "JUAN");
+        r.set("fecing", dbf::Date{2016, 3, 5});
+        r.set("fecegr", dbf::Date{2016, 3, 5});
         QVERIFY(store.insertIfNew(r, {{2016, 3, 5}, 0}));
         root->ctx->session.g_s_ambito = "1";
         root->ctx->session.g_crenipress_activo = "0000005954";
-        registration::DischargeBuffer buffer;
+        registration::Record buffer(core::layouts::egresosOlder());
         hegre finder(store.table(), root->ctx->session, buffer, root->ctx->folders.images);
         finder.show();
         QVERIFY(QTest::qWaitForWindowActive(&finder));
@@ -216,7 +217,7 @@ private slots:
         QCOMPARE(QApplication::focusWidget(), finder.grid());
         QTest::keyClick(finder.grid(), Qt::Key_Return);   // Enter in the clinical record cell chooses
         QCOMPARE(finder.result(), int(QDialog::Accepted));
-        QCOMPARE(QString::fromStdString(core::rtrim(buffer.rec.numhc)), QString("A123"));
+        QCOMPARE(QString::fromStdString(core::rtrim(buffer.text("numhc"))), QString("A123"));
     }
 
     void theMenuBarsAreOffWhileTheFormIsOpen() {
