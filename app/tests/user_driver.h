@@ -36,7 +36,7 @@ public:
     QStringList unexpected;
 
     QWidget* focus() const {
-        if (QWidget* p = QApplication::activePopupWidget()) return p;
+        if (QWidget* p = QApplication::activePopupWidget()) return p->focusWidget() ? p->focusWidget() : p;
         return QApplication::focusWidget();
     }
     QString focusName() const {
@@ -86,7 +86,10 @@ private:
                 main_->activateWindow();
             return;
         }
-        if (!modal->isVisible() || std::find(handled_.begin(), handled_.end(), modal) != handled_.end()) return;
+        // Keys go to a window only once it is active, as a user waits to see it.
+        if (!modal->isVisible() || QApplication::activeWindow() != modal ||
+            std::find(handled_.begin(), handled_.end(), modal) != handled_.end())
+            return;
         handled_.push_back(modal);
         if (auto* box = qobject_cast<QMessageBox*>(modal)) {
             boxes << box->text();
