@@ -17,6 +17,7 @@
 
 #include "app/guard.h"
 #include "app/mainwindow.h"
+#include "app/pictures.h"
 #include "app/lookups/focus_keeper.h"
 #include "app/registration/hegre.h"
 
@@ -156,7 +157,7 @@ void egre_hosp::build() {
                           {"btnSalir", "Salir", "cerrar.bmp", &registration::DischargeForm::salir}};
     for (const Tool& t : tools) {
         QPushButton* b = addButton(t.name, q(t.caption));
-        b->setIcon(QIcon(QString::fromStdString(ctx_.folders.images + t.picture)));
+        b->setIcon(app::icon(ctx_.folders.images, t.picture));
         if (std::string(t.name) == "btnNuevo") b->setToolTip(q(t.caption));
         bar->addWidget(b);
         auto fn = t.fn;
@@ -448,7 +449,7 @@ QMdiSubWindow* openForm(core::Context& ctx, MainWindow& main, lookups::Chooser* 
         return nullptr;
     }
     QMdiSubWindow* sub = main.addInner(form);
-    sub->setWindowIcon(QIcon(QString::fromStdString(ctx.folders.images + "almacen.ico")));
+    sub->setWindowIcon(app::icon(ctx.folders.images, "almacen.ico"));
     sub->show();
     return sub;
 }
