@@ -103,8 +103,8 @@ public:
     void activa_ctrl_dx(int section, bool on);
     void limpiar_dx(int slot);
 
-    // The save's record checks (step 4), in order; each failure is also applied to the
-    // fields as the save does (the age type emptied by 7c).
+    // The save's record checks, in order; each failure is also applied to the fields as
+    // the save does (an ignored age type of a patient with a document is emptied).
     std::vector<Failure> recordChecks();
 
     // lookups::EntryForm.

@@ -64,6 +64,9 @@ public:
     }
     static void settle() { QTest::qWait(10); }
 
+    // A message box's text as written, without the word joiners that keep its folders whole.
+    static QString plainText(QMessageBox* box) { return box->text().remove(QChar(0x2060)); }
+
     // The text of the transient status window now shown, if any.
     static QString statusText() {
         for (QWidget* w : QApplication::topLevelWidgets())
@@ -92,10 +95,11 @@ private:
             return;
         handled_.push_back(modal);
         if (auto* box = qobject_cast<QMessageBox*>(modal)) {
-            boxes << box->text();
+            const QString text = plainText(box);
+            boxes << text;
             Qt::Key key = Qt::Key_Return;
-            for (const auto& [text, k] : answers_)
-                if (box->text().contains(text)) key = k;
+            for (const auto& [part, k] : answers_)
+                if (text.contains(part)) key = k;
             QTest::keyClick(box, key);
         } else if (!modal_.empty() && modal_.front().first == modal->objectName()) {
             auto steps = std::move(modal_.front().second);

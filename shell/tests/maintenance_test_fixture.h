@@ -20,9 +20,9 @@
 namespace maint_test {
 
 // "name C 10, edad N 3, fecing D, fechareg T" -> fields.
-inline std::vector<dbf::Field> fields(const std::string& spec) {
+inline std::vector<dbf::Field> fields(const std::string& layout) {
     std::vector<dbf::Field> out;
-    std::stringstream in(spec);
+    std::stringstream in(layout);
     std::string item;
     while (std::getline(in, item, ',')) {
         std::stringstream one(item);
@@ -89,13 +89,13 @@ struct Root {
 
     std::string data(const std::string& file) const { return ctx.folders.data + file; }
 
-    dbf::Table table(const std::string& name, const std::string& spec, const std::vector<Row>& rows = {}) {
-        dbf::Table t = dbf::Table::create(data(name + ".dbf"), fields(spec));
+    dbf::Table table(const std::string& name, const std::string& layout, const std::vector<Row>& rows = {}) {
+        dbf::Table t = dbf::Table::create(data(name + ".dbf"), fields(layout));
         addRows(t, rows);
         return t;
     }
-    void make(const std::string& name, const std::string& spec, const std::vector<Row>& rows = {}) {
-        table(name, spec, rows).close();
+    void make(const std::string& name, const std::string& layout, const std::vector<Row>& rows = {}) {
+        table(name, layout, rows).close();
     }
     std::vector<dbf::Record> rows(const std::string& name) {
         return dbf::Table::open(data(name + ".dbf"), dbf::Access::ReadOnly).readAll();

@@ -124,14 +124,14 @@ constexpr int kChromaQ[64] = {17, 18, 24, 47, 99, 99, 99, 99, 18, 21, 26, 66, 99
                               99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99,
                               99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99};
 
-struct HuffSpec {
+struct HuffTable {
     uint8_t bits[16];
     std::vector<uint8_t> values;
 };
 
-const HuffSpec kDcLuma = {{0, 1, 5, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0}, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}};
-const HuffSpec kDcChroma = {{0, 3, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0}, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}};
-const HuffSpec kAcLuma = {
+const HuffTable kDcLuma = {{0, 1, 5, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0}, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}};
+const HuffTable kDcChroma = {{0, 3, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0}, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}};
+const HuffTable kAcLuma = {
     {0, 2, 1, 3, 3, 2, 4, 3, 5, 5, 4, 4, 0, 0, 1, 0x7d},
     {0x01, 0x02, 0x03, 0x00, 0x04, 0x11, 0x05, 0x12, 0x21, 0x31, 0x41, 0x06, 0x13, 0x51, 0x61, 0x07, 0x22, 0x71,
      0x14, 0x32, 0x81, 0x91, 0xa1, 0x08, 0x23, 0x42, 0xb1, 0xc1, 0x15, 0x52, 0xd1, 0xf0, 0x24, 0x33, 0x62, 0x72,
@@ -142,7 +142,7 @@ const HuffSpec kAcLuma = {
      0xa4, 0xa5, 0xa6, 0xa7, 0xa8, 0xa9, 0xaa, 0xb2, 0xb3, 0xb4, 0xb5, 0xb6, 0xb7, 0xb8, 0xb9, 0xba, 0xc2, 0xc3,
      0xc4, 0xc5, 0xc6, 0xc7, 0xc8, 0xc9, 0xca, 0xd2, 0xd3, 0xd4, 0xd5, 0xd6, 0xd7, 0xd8, 0xd9, 0xda, 0xe1, 0xe2,
      0xe3, 0xe4, 0xe5, 0xe6, 0xe7, 0xe8, 0xe9, 0xea, 0xf1, 0xf2, 0xf3, 0xf4, 0xf5, 0xf6, 0xf7, 0xf8, 0xf9, 0xfa}};
-const HuffSpec kAcChroma = {
+const HuffTable kAcChroma = {
     {0, 2, 1, 2, 4, 4, 3, 4, 7, 5, 4, 4, 0, 1, 2, 0x77},
     {0x00, 0x01, 0x02, 0x03, 0x11, 0x04, 0x05, 0x21, 0x31, 0x06, 0x12, 0x41, 0x51, 0x07, 0x61, 0x71, 0x13, 0x22,
      0x32, 0x81, 0x08, 0x14, 0x42, 0x91, 0xa1, 0xb1, 0xc1, 0x09, 0x23, 0x33, 0x52, 0xf0, 0x15, 0x62, 0x72, 0xd1,
@@ -158,13 +158,13 @@ const HuffSpec kAcChroma = {
 struct HuffCodes {
     uint16_t code[256] = {};
     uint8_t size[256] = {};
-    explicit HuffCodes(const HuffSpec& spec) {
+    explicit HuffCodes(const HuffTable& table) {
         uint16_t code_ = 0;
         size_t k = 0;
         for (int len = 1; len <= 16; ++len) {
-            for (int i = 0; i < spec.bits[len - 1]; ++i, ++k) {
-                code[spec.values.at(k)] = code_++;
-                size[spec.values.at(k)] = static_cast<uint8_t>(len);
+            for (int i = 0; i < table.bits[len - 1]; ++i, ++k) {
+                code[table.values.at(k)] = code_++;
+                size[table.values.at(k)] = static_cast<uint8_t>(len);
             }
             code_ <<= 1;
         }
@@ -480,13 +480,13 @@ std::string jpegFile(const Canvas& c, int quality) {
     be16(s, c.width());
     s += char(3);
     for (int id = 1; id <= 3; ++id) { s += char(id); s += char(0x11); s += char(id == 1 ? 0 : 1); }
-    const std::pair<int, const HuffSpec*> tables[] = {{0x00, &kDcLuma}, {0x10, &kAcLuma}, {0x01, &kDcChroma}, {0x11, &kAcChroma}};
-    for (const auto& [id, spec] : tables) {
+    const std::pair<int, const HuffTable*> tables[] = {{0x00, &kDcLuma}, {0x10, &kAcLuma}, {0x01, &kDcChroma}, {0x11, &kAcChroma}};
+    for (const auto& [id, table] : tables) {
         s += "\xFF\xC4";
-        be16(s, static_cast<uint32_t>(2 + 1 + 16 + spec->values.size()));
+        be16(s, static_cast<uint32_t>(2 + 1 + 16 + table->values.size()));
         s += char(id);
-        for (uint8_t n : spec->bits) s += char(n);
-        for (uint8_t v : spec->values) s += char(v);
+        for (uint8_t n : table->bits) s += char(n);
+        for (uint8_t v : table->values) s += char(v);
     }
     s += "\xFF\xDA";
     be16(s, 12);
