@@ -2,9 +2,6 @@
 // columns, the establishment master, the hierarchy and geographic tables, catalogues.
 #pragma once
 
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -127,24 +124,6 @@ inline void catalogues(Root& root) {
               {{{"cod_dpto", "15"}, {"cod_prov", "01"}, {"cod_dist", "01"}, {"desc_dist", "LIMA"}}});
     root.make("egresos", maint_test::kEgresos);
     root.make("emergencias", maint_test::kEmergencias);
-}
-
-// The sheets of .xls files as LibreOffice reads them: one csv per sheet in `outDir`.
-// False when soffice is missing or fails.
-inline bool convertToCsv(const std::vector<std::string>& files, const std::string& outDir) {
-    std::vector<std::string> args = {"soffice", "-env:UserInstallation=file://" + outDir + "/profile", "--headless",
-                                     "--norestore", "--convert-to",
-                                     "csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,true,false,false,-1",
-                                     "--outdir", outDir};
-    args.insert(args.end(), files.begin(), files.end());
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t pid;
-    if (::posix_spawnp(&pid, "soffice", nullptr, nullptr, argv.data(), environ) != 0) return false;
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 // Rows of a csv file (no quoted line breaks in what the tests write).

@@ -12,6 +12,7 @@
 #include "core/text.h"
 #include "shell/revision.h"
 #include "shell/tests/maintenance_test_fixture.h"
+#include "workbook/tests/soffice.h"
 
 using namespace shell;
 using maint_test::Root;
@@ -45,7 +46,8 @@ std::vector<std::string> column(const std::vector<dbf::Record>& rows, const char
 // The sheets LibreOffice reads from one listing, concatenated (each with its header row).
 std::vector<std::vector<std::string>> readListing(const TestDir& dir, const std::string& xls) {
     std::string out = dir.file("csv");
-    EXPECT_TRUE(maint_test::convertToCsv({xls}, out)) << "soffice (LibreOffice) is needed by this test";
+    std::string why;
+    EXPECT_TRUE(soffice_test::convertToCsv({xls}, out, &why)) << "soffice (LibreOffice) is needed by this test:\n" << why;
     std::vector<std::vector<std::string>> rows;
     std::string stem = std::filesystem::path(xls).stem().string();
     std::vector<std::string> sheets;
