@@ -211,6 +211,18 @@ TEST(Revision, FailuresStopBeforeTheRewriteOrSkipOnlyTheirStep) {
     }
 }
 
+TEST(Revision, ADamagedOldBackupIsReplacedAndNoTemporaryFileStays) {
+    Root root;
+    root.make("kabmesta", maint_test::kKabmesta);
+    root.make("egresos", maint_test::kEgresos, {discharge("1"), discharge("2")});
+    std::ofstream(root.data("bk_egresos.dbf"), std::ios::binary) << "no es una tabla";
+    RevisionResult r = revisePass(root.ctx, RecordTable::Discharges);
+    EXPECT_TRUE(r.backedUp);
+    EXPECT_EQ(dbf::Table::open(root.data("bk_egresos.dbf")).liveCount(), 2u);
+    for (auto& e : std::filesystem::directory_iterator(root.ctx.folders.data))
+        EXPECT_EQ(e.path().filename().string().find(".~"), std::string::npos) << e.path();
+}
+
 TEST(Revision, RowsTheRulesCannotSettleStayAsTheyAreAndAreCounted) {
     Root root;
     root.make("kabmesta", maint_test::kKabmesta);
@@ -233,7 +245,8 @@ TEST(Revision, RowsTheRulesCannotSettleStayAsTheyAreAndAreCounted) {
     EXPECT_EQ(rows[2].number("totalest"), 2);
 }
 
-// A process killed anywhere in the pass leaves the old table or the new one, whole.
+// A process killed anywhere in the pass leaves the old table or the new one, whole, and
+// a whole backup.
 TEST(Revision, AKilledPassLeavesTheOldOrTheNewTable) {
     Root root;
     root.make("kabmesta", maint_test::kKabmesta);
@@ -292,9 +305,8 @@ TEST(Revision, AKilledPassLeavesTheOldOrTheNewTable) {
             for (size_t k = 0; k < rows.size(); k += 997) EXPECT_EQ(rows[k].text("numhc"), renewed[k].text("numhc"));
             EXPECT_EQ(core::rtrim(rows.back().text("ups")), "240600");
         }
-        if (std::filesystem::exists(root.data("bk_egresos.dbf"))) {
-            EXPECT_NO_THROW(dbf::Table::open(root.data("bk_egresos.dbf")).liveCount()) << "killed at point " << i;
-        }
+        // The backup of the whole run before, or the new one: never an emptied one.
+        EXPECT_EQ(dbf::Table::open(root.data("bk_egresos.dbf")).liveCount(), 20000u) << "killed at point " << i;
         // What a killed writer leaves is only its unfinished file beside the table.
         for (auto& e : std::filesystem::directory_iterator(root.ctx.folders.data))
             if (e.path().filename().string().find(".~") != std::string::npos) std::filesystem::remove(e.path());
