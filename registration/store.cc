@@ -130,8 +130,10 @@ bool DischargeStore::insertIfNew(const DischargeRecord& r, const dbf::DateTime& 
     w.fechareg = now;
     w.estado = 1;
     std::optional<size_t> at = t.appendIf(rowOf(w, t, pf_codpsal), [&] { return countKey(r.renipress, r.numhc, r.fecing) == 0; });
-    if (at) catchUp(t);
-    return at.has_value();
+    if (!at) return false;
+    flush(t);
+    catchUp(t);
+    return true;
 }
 
 size_t DischargeStore::update(const DischargeRecord& r, const dbf::DateTime& now,
@@ -150,6 +152,7 @@ size_t DischargeStore::update(const DischargeRecord& r, const dbf::DateTime& now
         for (const char* k : {"renipress", "numhc", "fecing"}) fresh[k] = row[k];
         t.update(recno, fresh);
     }
+    flush(t);
     catchUp(t);
     return rows.size();
 }
@@ -169,6 +172,7 @@ void DischargeStore::remove(const DischargeRecord& loaded) {
     if (match.size() > 1)
         throw StoreError("El registro a eliminar se encuentra repetido en el sistema; no se eliminó. VERIFIQUE");
     t.markDeleted(match.front());
+    flush(t);
     catchUp(t);
 }
 

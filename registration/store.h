@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -47,6 +48,10 @@ public:
     // Marks deleted the one row equal to the loaded record in its key, document and
     // first diagnosis. Throws StoreError when there is none or more than one.
     void remove(const DischargeRecord& loaded);
+
+    // Puts each write on disk before the write returns, so a form that then reports the
+    // save reports a record that is there; tests watch it.
+    std::function<void(dbf::Table&)> flush = [](dbf::Table& t) { t.flush(); };
 
 private:
     core::TableSet& tables_;
