@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QEventLoop>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMessageBox>
 #include <QProcess>
@@ -133,6 +134,7 @@ bool QtDialogs::eventFilter(QObject* watched, QEvent* event) {
 }
 
 bool QtDialogs::openWithDesktop(const std::string& path) {
-    // The path travels as one argument; no shell sees it.
-    return QProcess::startDetached("xdg-open", {QString::fromStdString(path)});
+    // The path travels as one argument, no shell sees it, and it is absolute, so a name
+    // that starts with "-" never reaches the program as an option.
+    return QProcess::startDetached("xdg-open", {QFileInfo(QString::fromStdString(path)).absoluteFilePath()});
 }

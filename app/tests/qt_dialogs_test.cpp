@@ -3,7 +3,10 @@
 #include <QtTest>
 
 #include <QAbstractTextDocumentLayout>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -136,6 +139,28 @@ private slots:
         const QPoint screen = QGuiApplication::primaryScreen()->availableGeometry().center();
         QVERIFY2((centre - screen).manhattanLength() < 20,
                  qPrintable(QString("%1,%2 against %3,%4").arg(centre.x()).arg(centre.y()).arg(screen.x()).arg(screen.y())));
+    }
+
+    // A relative name that looks like an option reaches the opener as an absolute path.
+    void theDesktopOpenerGetsAbsolutePaths() {
+        QTemporaryDir bin;
+        const QString log = bin.filePath("args.txt");
+        QFile fake(bin.filePath("xdg-open"));
+        QVERIFY(fake.open(QIODevice::WriteOnly));
+        fake.write(QString("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\" >> '%1'; done\n").arg(log).toUtf8());
+        fake.close();
+        fake.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        const QByteArray path = qgetenv("PATH");
+        qputenv("PATH", bin.path().toUtf8() + ":" + path);
+        const QString cwd = QDir::currentPath();
+        QDir::setCurrent(bin.path());
+        QVERIFY(dialogs.openWithDesktop("-x.xlsx"));
+        QDir::setCurrent(cwd);
+        qputenv("PATH", path);
+        QFile written(log);
+        QTRY_VERIFY(written.exists() && written.size() > 0);
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromUtf8(written.readAll()), QDir(bin.path()).filePath("-x.xlsx") + "\n");
     }
 
     void aMessageThatDoesNotWaitStaysUntilTheNextKeyWhichGoesOn() {
