@@ -28,6 +28,8 @@ public:
     // Message boxes whose text holds `text` are answered with `key` from now on; any
     // other box gets Enter, its default button.
     void answer(const QString& text, Qt::Key key) { answers_.push_back({text, key}); }
+    // Only the next box whose text holds `text` gets `key`; then the rules above again.
+    void answerNext(const QString& text, Qt::Key key) { once_.push_back({text, key}); }
     // The next modal window of this object name gets these steps (it must close itself).
     void whenOpens(const QString& name, std::function<void(QWidget*)> steps) { modal_.push_back({name, std::move(steps)}); }
 
@@ -78,7 +80,7 @@ public:
 private:
     QPointer<QWidget> main_;
     QTimer tick_;
-    std::vector<std::pair<QString, Qt::Key>> answers_;
+    std::vector<std::pair<QString, Qt::Key>> answers_, once_;
     std::deque<std::pair<QString, std::function<void(QWidget*)>>> modal_;
     std::vector<QPointer<QWidget>> handled_;
 
@@ -100,6 +102,12 @@ private:
             Qt::Key key = Qt::Key_Return;
             for (const auto& [part, k] : answers_)
                 if (text.contains(part)) key = k;
+            for (auto it = once_.begin(); it != once_.end(); ++it)
+                if (text.contains(it->first)) {
+                    key = it->second;
+                    once_.erase(it);
+                    break;
+                }
             QTest::keyClick(box, key);
         } else if (!modal_.empty() && modal_.front().first == modal->objectName()) {
             auto steps = std::move(modal_.front().second);
