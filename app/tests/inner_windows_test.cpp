@@ -106,8 +106,8 @@ private slots:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
-    // The send window of an establishment, and the report-filter window over the whole
-    // workspace.
+    // The send and trama import windows of an establishment, and the report-filter
+    // window over the whole workspace.
     void theExchangeAndReportWindowsFitTheMainWindow() {
         start();
         QMdiSubWindow* send = openBar(Qt::Key_A, 4);   // past "Configuración local", "Usuarios", "Profesional"
@@ -115,6 +115,12 @@ private slots:
         QCOMPARE(send->windowTitle(), QString::fromUtf8("Envio de información"));
         fits(send);
         send->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QMdiSubWindow* import = openBar(Qt::Key_A, 6);   // then "Recepción", "Importar información (TRAMAS)"
+        QVERIFY(import);
+        QCOMPARE(import->windowTitle(), QString::fromUtf8("Importar información (TRAMAS)"));
+        fits(import);
+        import->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
         user().press(Qt::Key_E, Qt::AltModifier);
