@@ -86,17 +86,20 @@ inline bool diedBySignal(const Finished& f) {
            f.output.find("Fatal exception: Signal") != std::string::npos;
 }
 
-// Converts `files` into `outDir` (one csv per sheet, as shown, UTF-8), with a private
-// profile. False when soffice is missing or fails; `output` then says why.
-inline bool convertToCsv(const std::vector<std::string>& files, const std::string& outDir, std::string* output) {
+// Tokens: comma, double quote, UTF-8, from row 1, default columns, default language,
+// quote text off, detect numbers, values as shown, formulas off, no BOM, every sheet to
+// its own file.
+inline constexpr const char* kEverySheetAsShown =
+    "csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,true,false,false,-1";
+
+// Converts `files` into `outDir` with the given filter (by default one csv per sheet, as
+// shown, UTF-8), with a private profile. False when soffice is missing or fails;
+// `output` then says why.
+inline bool convertToCsv(const std::vector<std::string>& files, const std::string& outDir, std::string* output,
+                         const std::string& filter = kEverySheetAsShown) {
     std::filesystem::create_directories(outDir);
-    // Tokens: comma, double quote, UTF-8, from row 1, default columns, default language,
-    // quote text off, detect numbers, values as shown, formulas off, no BOM, every sheet
-    // to its own file.
     std::vector<std::string> argv = {"soffice", "-env:UserInstallation=file://" + outDir + "/profile", "--headless",
-                                     "--norestore", "--convert-to",
-                                     "csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,true,false,false,-1",
-                                     "--outdir", outDir};
+                                     "--norestore", "--convert-to", filter, "--outdir", outDir};
     argv.insert(argv.end(), files.begin(), files.end());
     Turn turn;
     Finished f = runCapturing(argv);
