@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -286,13 +287,34 @@ TEST(Revision, AKilledPassLeavesTheOldOrTheNewTable) {
 
     int sawOld = 0, sawNew = 0;
     const int kPoints = 30;
-    for (int i = 0; i < kPoints; ++i) {
+    // The last point is the moment the new table has just replaced the old one, watched
+    // for rather than timed, so a loaded machine cannot make every kill land too soon.
+    auto inode = [&] {
+        struct stat st;
+        return ::stat(root.data("egresos.dbf").c_str(), &st) == 0 ? st.st_ino : ino_t{0};
+    };
+    auto killOnceReplaced = [&](pid_t child, ino_t old) {
+        while (::waitpid(child, &status, WNOHANG) == 0) {
+            if (inode() != old) {
+                ::kill(child, SIGKILL);
+                ::waitpid(child, &status, 0);
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+    };
+    for (int i = 0; i <= kPoints; ++i) {
         restore();
+        const ino_t before = inode();
         pid = runChild();
-        // Points run a little past the whole run's time, which varies from run to run.
-        std::this_thread::sleep_for(whole * i * 3 / (2 * kPoints));
-        ::kill(pid, SIGKILL);
-        ::waitpid(pid, &status, 0);
+        if (i == kPoints) {
+            killOnceReplaced(pid, before);
+        } else {
+            // Points run a little past the whole run's time, which varies from run to run.
+            std::this_thread::sleep_for(whole * i * 3 / (2 * kPoints));
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, &status, 0);
+        }
         dbf::Table t = dbf::Table::open(root.data("egresos.dbf"));
         if (t.fields().size() == 49u) {
             ++sawOld;
