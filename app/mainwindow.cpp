@@ -13,7 +13,7 @@
 #include <QScrollArea>
 #include <QStatusBar>
 
-#include "dbf/files.h"
+#include "app/pictures.h"
 
 namespace {
 QString q(const std::string& s) { return QString::fromStdString(s); }
@@ -25,7 +25,8 @@ MainWindow::MainWindow(const core::Folders& folders, QWidget* parent)
     setWindowTitle(QString::fromUtf8("Aplicativo VAKO v1.1  ---> 15/06/2016"));
     setFixedSize(800, 680);
     setWindowFlags((windowFlags() | Qt::MSWindowsFixedSizeDialogHint) & ~Qt::WindowMaximizeButtonHint);
-    if (auto icon = dbf::findNoCase(folders.images + "VAK.ICO")) setWindowIcon(QIcon(q(*icon)));
+    setWindowIcon(app::icon(folders.images, "VAK.ICO"));
+    backdrop_ = app::picture(folders.images, "vak.jpg");
     setCentralWidget(workspace_);
     statusBar()->setSizeGripEnabled(false);   // the window cannot be resized
     statusBar()->show();
@@ -64,8 +65,17 @@ void MainWindow::fit(QMdiSubWindow* sub, bool centre) {
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == workspace_->viewport() && event->type() == QEvent::Resize)
+    if (watched == workspace_->viewport() && event->type() == QEvent::Resize) {
         for (QMdiSubWindow* sub : workspace_->subWindowList()) fit(sub, false);
+        // The application's picture fills the workspace behind the inner windows.
+        if (!backdrop_.isNull()) {
+            const QSize area = workspace_->viewport()->size();
+            QPixmap fill = backdrop_.scaled(area, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+            fill = fill.copy((fill.width() - area.width()) / 2, (fill.height() - area.height()) / 2, area.width(),
+                             area.height());
+            workspace_->setBackground(fill);
+        }
+    }
     return QMainWindow::eventFilter(watched, event);
 }
 

@@ -4,6 +4,7 @@
 
 #include <QMainWindow>
 #include <QMdiArea>
+#include <QPixmap>
 
 #include <functional>
 #include <map>
@@ -60,6 +61,7 @@ protected:
 
 private:
     QMdiArea* workspace_;
+    QPixmap backdrop_;
     std::map<std::string, Handler> handlers_;
     std::map<std::pair<std::string, int>, QAction*> bars_;
     std::map<QAction*, bool> neverEnabled_;

@@ -10,6 +10,7 @@
 #include "app/exchange/d_importar.h"
 #include "app/exchange/d_recepcion.h"
 #include "app/guard.h"
+#include "app/pictures.h"
 #include "app/lookups/mpersonal.h"
 #include "app/lookups/qt_chooser.h"
 #include "app/registration/egre_hosp.h"
@@ -98,6 +99,7 @@ QMdiSubWindow* Program::openConfig() {
         Finaliza();
     };
     config_ = window_->addInner(form);
+    config_->setWindowIcon(app::icon(ctx_->folders.images, "my options.ico"));
     window_->barsOffWhile(config_, {{"administracion", 1}});
     config_->show();
     return config_;

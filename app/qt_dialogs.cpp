@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QEventLoop>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMessageBox>
 #include <QProcess>
@@ -19,6 +20,27 @@ QString q(const std::string& s) {
     return t;
 }
 
+// A message box's text. A word that holds a folder is joined with word joiners, so
+// the box breaks its lines at blanks only and never shows a folder cut after "C:".
+QString boxText(const std::string& s) {
+    const QStringList lines = q(s).split('\n');
+    QStringList out;
+    for (const QString& line : lines) {
+        QStringList words = line.split(' ');
+        for (QString& w : words) {
+            if (!w.contains('\\') && !w.contains('/')) continue;
+            QString joined;
+            for (qsizetype i = 0; i < w.size(); ++i) {
+                if (i > 0) joined += QChar(0x2060);
+                joined += w[i];
+            }
+            w = joined;
+        }
+        out << words.join(' ');
+    }
+    return out.join('\n');
+}
+
 QMessageBox::Icon qIcon(core::Icon i) {
     switch (i) {
     case core::Icon::Information: return QMessageBox::Information;
@@ -32,20 +54,25 @@ QMessageBox::Icon qIcon(core::Icon i) {
 
 }  // namespace
 
+QWidget* QtDialogs::owner() const {
+    // Before the main window shows, a box stands alone, centred on the screen.
+    return parent_ && parent_->isVisible() ? parent_.data() : nullptr;
+}
+
 void QtDialogs::message(const std::string& text, const std::string& title, core::Icon icon) {
-    QMessageBox box(qIcon(icon), q(title), q(text), QMessageBox::Ok, parent_);
+    QMessageBox box(qIcon(icon), q(title), boxText(text), QMessageBox::Ok, owner());
     box.exec();
 }
 
 bool QtDialogs::yesNo(const std::string& text, const std::string& title, core::Icon icon) {
-    QMessageBox box(qIcon(icon), q(title), q(text), QMessageBox::Yes | QMessageBox::No, parent_);
+    QMessageBox box(qIcon(icon), q(title), boxText(text), QMessageBox::Yes | QMessageBox::No, owner());
     box.button(QMessageBox::Yes)->setText(QString::fromUtf8("Sí"));
     return box.exec() == QMessageBox::Yes;
 }
 
 core::Choice QtDialogs::abortRetryIgnore(const std::string& text, const std::string& title) {
-    QMessageBox box(QMessageBox::Critical, q(title), q(text), QMessageBox::Abort | QMessageBox::Retry | QMessageBox::Ignore,
-                    parent_);
+    QMessageBox box(QMessageBox::Critical, q(title), boxText(text),
+                    QMessageBox::Abort | QMessageBox::Retry | QMessageBox::Ignore, owner());
     box.button(QMessageBox::Abort)->setText("Anular");
     box.button(QMessageBox::Retry)->setText("Reintentar");
     box.button(QMessageBox::Ignore)->setText("Omitir");
@@ -107,6 +134,7 @@ bool QtDialogs::eventFilter(QObject* watched, QEvent* event) {
 }
 
 bool QtDialogs::openWithDesktop(const std::string& path) {
-    // The path travels as one argument; no shell sees it.
-    return QProcess::startDetached("xdg-open", {QString::fromStdString(path)});
+    // The path travels as one argument, no shell sees it, and it is absolute, so a name
+    // that starts with "-" never reaches the program as an option.
+    return QProcess::startDetached("xdg-open", {QFileInfo(QString::fromStdString(path)).absoluteFilePath()});
 }

@@ -34,4 +34,5 @@ private:
     QEventLoop* waiting_ = nullptr;   // the wait of the message now shown, if it waits
 
     void closeStatus();
+    QWidget* owner() const;
 };

@@ -923,6 +923,21 @@ void Table::copyTo(const std::string& path, Format format, const std::vector<std
     flush();
 }
 
+void Table::flush() {
+    d_->requireOpen();
+    if (::fsync(d_->fd) != 0) throw Error(ErrorCode::Io, d_->path, "No se pudo grabar en disco: " + sysMessage());
+    if (d_->memo) {
+        // Any descriptor of the memo file puts its written blocks on disk.
+        int mfd = ::open(d_->memoPath.c_str(), O_RDONLY | O_CLOEXEC);
+        if (mfd < 0 || ::fsync(mfd) != 0) {
+            const std::string why = sysMessage();
+            if (mfd >= 0) ::close(mfd);
+            throw Error(ErrorCode::Io, d_->memoPath, "No se pudo grabar en disco: " + why);
+        }
+        ::close(mfd);
+    }
+}
+
 void Table::close() {
     if (d_) d_->closeFd();
 }

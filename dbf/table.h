@@ -143,6 +143,8 @@ public:
                 const std::vector<std::string>& columns = {},
                 const std::function<bool(const RowView&)>& filter = {});
 
+    // Puts what was written to the table (and its memo file) on disk before it returns.
+    void flush();
     void close();
     bool isOpen() const;
 

@@ -147,8 +147,10 @@ bool RecordStore::insertIfNew(const Record& r, const dbf::DateTime& now) {
     w.set("fechareg", now);
     w.set("estado", 1.0);
     std::optional<size_t> at = t.appendIf(w.toRow(t, keys_.written), [&] { return countKey(r) == 0; });
-    if (at) catchUp(t);
-    return at.has_value();
+    if (!at) return false;
+    flush(t);
+    catchUp(t);
+    return true;
 }
 
 size_t RecordStore::update(const Record& r, const Record& loaded, const dbf::DateTime& now) {
@@ -169,6 +171,7 @@ size_t RecordStore::update(const Record& r, const Record& loaded, const dbf::Dat
         w.writeRow(row, columns);
         t.update(recno, row);
     }
+    flush(t);
     catchUp(t);
     return rows.size();
 }
@@ -184,6 +187,7 @@ void RecordStore::remove(const Record& loaded) {
     if (match.size() > 1)
         throw StoreError("El registro a eliminar se encuentra repetido en el sistema; no se eliminó. VERIFIQUE");
     t.markDeleted(match.front());
+    flush(t);
     catchUp(t);
 }
 

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -66,6 +67,10 @@ public:
     // Marks deleted the one row with the loaded key, document and first diagnosis.
     // Throws StoreError when there is none or more than one.
     void remove(const Record& loaded);
+
+    // Puts each write on disk before the write returns, so a form that then reports the
+    // save reports a record that is there; tests watch it.
+    std::function<void(dbf::Table&)> flush = [](dbf::Table& t) { t.flush(); };
 
 private:
     core::TableSet& tables_;

@@ -86,7 +86,8 @@ LoginOutcome login(core::Context& ctx, const std::string& name, const std::strin
             return false;
         });
     }
-    if (!found || !passwordMatches(stored, password)) {
+    // A blank name never logs in, whatever blank rows the table holds.
+    if (wanted.empty() || !found || !passwordMatches(stored, password)) {
         ctx.ui.status("El Nombre de usuario o la Contraseña no es válida", -1);
         return LoginOutcome::Refused;
     }

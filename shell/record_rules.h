@@ -65,43 +65,43 @@ private:
     std::unordered_map<std::string, EstablishmentPlace> byCode_;
 };
 
-// D1: retired two-digit hospital service codes to the six-digit ones; "19", "29" and
+// Retired two-digit hospital service codes to the six-digit ones; "19", "29" and
 // "51" by the patient's age.
 void remapHospitalService(DischargeFields& f);
-// D2: establishment location and hierarchy from the master, for rows without a
+// Establishment location and hierarchy from the master, for rows without a
 // location or with a network or micro-network code ".0".
 void refillDischargeLocation(DischargeFields& f, const EstablishmentPlaces& master);
 // The location refill's first pass alone: rows without a location.
 void refillEmptyDischargeLocation(DischargeFields& f, const EstablishmentPlaces& master);
-// D3: one-digit financier codes to the two-digit ones.
+// One-digit financier codes to the two-digit ones.
 void remapFinancier(std::string& financia);
-// D4: the letters V and F of the discharge condition to its codes.
+// The letters V and F of the discharge condition to its codes.
 void remapCondition(std::string& condicion);
-// D5 / E3: upper case, stray characters, three-character codes and the fixed
+// Upper case, stray characters, three-character codes and the fixed
 // corrections of the diagnosis slots; upper case of the procedure slots.
 void shapeCodes(std::array<std::string, 4>& coddiag, std::array<std::string, 4>& codcpt);
-// D6: a first or second diagnosis that is an external cause (V to Y) moves to its
+// A first or second diagnosis that is an external cause (V to Y) moves to its
 // external-cause slot. A move happens only into an empty slot; returns false when one
 // was left undone because its slot was taken.
 bool moveExternalCauses(DischargeFields& f);
-// D7 / E4: a first or second diagnosis that is a Z code moves to its procedure slot,
+// A first or second diagnosis that is a Z code moves to its procedure slot,
 // under the same empty-slot condition.
 bool moveZCodes(std::array<std::string, 4>& coddiag, std::array<std::string, 4>& codcpt);
-// D8 / E5: the stay from the dates (0 days count as 1), and a missing date from the
+// The stay from the dates (0 days count as 1), and a missing date from the
 // other one and the stay.
 void refillStay(dbf::Date& admission, dbf::Date& discharge, double& totalest);
-// D9: department, province and district codes cut from the location codes.
+// Department, province and district codes cut from the location codes.
 void splitLocations(DischargeFields& f);
 // A six-character location code's characters 1-2, 3-4 and its last two.
 void splitLocation(const std::string& code, std::string& dpto, std::string& prov, std::string& dist);
-// E1: retired two-digit emergency service codes to the six-digit ones.
+// Retired two-digit emergency service codes to the six-digit ones.
 void remapEmergencyService(std::string& ups);
-// E2: establishment location and hierarchy from the master, for rows without a location.
+// Establishment location and hierarchy from the master, for rows without a location.
 void refillEmergencyLocation(EmergencyFields& f, const EstablishmentPlaces& master);
 
-// All discharge rules D1 to D9, in their order. False when a move was left undone.
+// Every discharge rule above, in the order of the clean-up. False when a move was left undone.
 bool applyDischargeRules(DischargeFields& f, const EstablishmentPlaces& master);
-// All emergency rules E1 to E5, in their order. False when a move was left undone.
+// Every emergency rule above, in the order of the clean-up. False when a move was left undone.
 bool applyEmergencyRules(EmergencyFields& f, const EstablishmentPlaces& master);
 
 // One rule column: its name and where its value lives in the fields struct (one of

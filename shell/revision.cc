@@ -538,6 +538,30 @@ private:
     int fd_;
 };
 
+// A file written under a temporary name: renamed over its target when complete, removed
+// when the work stops before that.
+struct FreshFile {
+    std::string path;
+    explicit FreshFile(std::string p) : path(std::move(p)) {}
+    ~FreshFile() {
+        if (!path.empty()) ::unlink(path.c_str());
+    }
+    FreshFile(const FreshFile&) = delete;
+    FreshFile& operator=(const FreshFile&) = delete;
+    void renameOver(const std::string& target) {
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) throw dbf::Error(dbf::ErrorCode::Io, path, "No se pudo abrir la copia de respaldo nueva");
+        try {
+            dbf::durableRename(fd, path, target);
+        } catch (...) {
+            ::close(fd);
+            throw;
+        }
+        ::close(fd);
+        path.clear();
+    }
+};
+
 const char* const kModule = "_revision";
 
 }  // namespace
@@ -550,6 +574,8 @@ RevisionResult revisePass(core::Context& ctx, RecordTable which) {
     const std::string tablePath = ctx.tables.pathOf(info.table);
     const std::string& trama = which == RecordTable::Discharges ? ctx.folders.tramaEgr : ctx.folders.tramaEme;
     const std::string listingPath = dbf::findNoCase(trama + info.listing).value_or(trama + info.listing);
+    const std::string backupPath =
+        dbf::findNoCase(ctx.folders.data + info.backup).value_or(ctx.folders.data + info.backup);
     const std::string start = "Revisión de registros duplicados de " + label + "...";
     ctx.ui.status(start, -1);
 
@@ -575,7 +601,7 @@ RevisionResult revisePass(core::Context& ctx, RecordTable which) {
         dbf::Table& t = *table;
         // What an earlier run killed halfway left beside these files is only taking room.
         dbf::removeStaleTemps(t.path());
-        dbf::removeStaleTemps(dbf::findNoCase(ctx.folders.data + info.backup).value_or(ctx.folders.data + info.backup));
+        dbf::removeStaleTemps(backupPath);
         const auto& schema = t.schema();
         const size_t rl = static_cast<size_t>(t.recordLength());
         std::vector<Col> columns;
@@ -598,9 +624,22 @@ RevisionResult revisePass(core::Context& ctx, RecordTable which) {
             outFields.push_back(t.fields()[c.field]);
             outFields.back().offset = 0;
         }
-        ReleaseLater oldBackup(dbf::findNoCase(ctx.folders.data + info.backup).value_or(""));
-        dbf::Table bk = dbf::Table::create(ctx.folders.data + info.backup, bkFields, dbf::Format::DBase3,
-                                           t.codePage(), dbf::Access::Exclusive);
+        ReleaseLater oldBackup(dbf::findNoCase(backupPath).value_or(""));
+        // The old backup is held until the new one replaces it, so a backup another
+        // program uses is refused as before; a damaged one is simply replaced.
+        std::optional<dbf::Table> oldBackupHeld;
+        if (auto existing = dbf::findNoCase(backupPath)) {
+            try {
+                oldBackupHeld.emplace(dbf::Table::open(*existing, dbf::Access::Exclusive));
+            } catch (const dbf::Error& e) {
+                if (e.code() == dbf::ErrorCode::InUse) throw;
+            }
+        }
+        // The new backup is written beside the old one and renamed over it once whole: a
+        // pass killed before then leaves the previous backup as it was.
+        FreshFile freshBackup(dbf::siblingTempName(backupPath));
+        dbf::Table bk = dbf::Table::create(freshBackup.path, bkFields, dbf::Format::DBase3, t.codePage(),
+                                           dbf::Access::Exclusive);
         ReleaseLater oldTable(t.path());
         Progress progress(ctx.ui, start, t.recordCount());
         FirstByHash rows(t.recordCount()), keys(t.recordCount());
@@ -723,6 +762,9 @@ RevisionResult revisePass(core::Context& ctx, RecordTable which) {
                 };
                 pipelined(t, work, put);
             });
+            bk.close();
+            freshBackup.renameOver(backupPath);
+            oldBackupHeld.reset();
             res.backedUp = true;
             // The listing is in place before the table is replaced.
             res.listed = core::guarded(ctx.ui, kModule, "Listado de duplicados de " + std::string(info.table),

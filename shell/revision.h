@@ -21,8 +21,8 @@ struct RevisionResult {
     bool backedUp = false;     // the backup was written
     bool listed = false;       // the duplicate listing was written
     bool rewritten = false;    // the table was rewritten
-    size_t live = 0;           // live rows found (N0)
-    size_t distinct = 0;       // distinct rows kept (N1)
+    size_t live = 0;           // live rows found
+    size_t distinct = 0;       // distinct rows kept
     size_t listingRows = 0;    // rows in the duplicate listing
     size_t movesLeft = 0;      // rows whose V-Y or Z diagnosis stayed: its slot was taken
     size_t notFitting = 0;     // rows left uncorrected: a corrected value did not fit

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -31,14 +32,24 @@ std::string systemReason(int err) {
 AtomicFile::AtomicFile(const std::filesystem::path& target) : target_(target) {
   std::filesystem::path dir = target.parent_path();
   if (dir.empty()) dir = ".";
-  std::string pattern = (dir / ("." + target.filename().string() + ".XXXXXX")).string();
-  int fd = ::mkstemp(pattern.data());
-  if (fd < 0) {
+  // Created with the usual permissions, which the system cuts by the process's umask
+  // as it creates the file; nothing here reads or changes that umask.
+  // A name left by an earlier process of the same number is passed over.
+  static std::atomic<unsigned> counter{0};
+  for (int attempt = 0;; ++attempt) {
+    const std::string name =
+        "." + target.filename().string() + "." + std::to_string(::getpid()) + "_" + std::to_string(counter++);
+    const std::filesystem::path candidate = dir / name;
+    int fd = ::open(candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0) {
+      ::close(fd);
+      temp_ = candidate;
+      return;
+    }
     int err = errno;
-    throw Error("No se pudo guardar el archivo " + target.string() + ": " + systemReason(err));
+    if (err != EEXIST || attempt == 100)
+      throw Error("No se pudo guardar el archivo " + target.string() + ": " + systemReason(err));
   }
-  ::close(fd);
-  temp_ = pattern;
 }
 
 AtomicFile::~AtomicFile() {
@@ -54,10 +65,6 @@ void AtomicFile::commit() {
     ::fsync(fd);
     ::close(fd);
   }
-  // A new file gets the usual permissions, not mkstemp's owner-only ones.
-  mode_t mask = ::umask(0);
-  ::umask(mask);
-  ::chmod(temp_.c_str(), 0666 & ~mask);
   if (std::rename(temp_.c_str(), target_.c_str()) != 0) {
     int err = errno;
     throw Error("No se pudo guardar el archivo " + target_.string() + ": " + systemReason(err));

@@ -16,7 +16,7 @@ struct PivotDataField {
   std::string caption;  // empty: "Suma de X" / "Cuenta de X"
 };
 
-struct PivotSpec {
+struct PivotLayout {
   std::string name = "TablaDinámica1";
   std::string sourceSheet;
   std::string sourceRange;  // headings in its first row, e.g. "A1:BY16300"

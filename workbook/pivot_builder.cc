@@ -39,26 +39,26 @@ void numberAttr(std::string& out, const char* name, double v) {
 
 }  // namespace
 
-PivotBuilder::PivotBuilder(const PivotSpec& spec, const Range& source, std::vector<std::string> headings,
+PivotBuilder::PivotBuilder(const PivotLayout& layout, const Range& source, std::vector<std::string> headings,
                            const SharedStrings& strings)
-    : spec_(spec), source_(source), strings_(&strings) {
+    : layout_(layout), source_(source), strings_(&strings) {
   fields_.resize(headings.size());
   for (std::size_t i = 0; i < headings.size(); ++i) fields_[i].name = std::move(headings[i]);
   auto findField = [&](const std::string& name) {
     for (std::size_t i = 0; i < fields_.size(); ++i) {
       if (lowerAscii(fields_[i].name) == lowerAscii(name)) return i;
     }
-    throw Error("La tabla dinámica " + spec_.name + " usa el campo \"" + name +
-                "\", que no está en los encabezados de " + spec_.sourceRange);
+    throw Error("La tabla dinámica " + layout_.name + " usa el campo \"" + name +
+                "\", que no está en los encabezados de " + layout_.sourceRange);
   };
-  for (const std::string& f : spec_.rowFields) rowFields_.push_back(findField(f));
-  for (const std::string& f : spec_.columnFields) colFields_.push_back(findField(f));
+  for (const std::string& f : layout_.rowFields) rowFields_.push_back(findField(f));
+  for (const std::string& f : layout_.columnFields) colFields_.push_back(findField(f));
   for (std::size_t f : rowFields_) fields_[f].axis = true;
   for (std::size_t f : colFields_) {
     if (fields_[f].axis) throw Error("El campo \"" + fields_[f].name + "\" no puede ir en filas y columnas a la vez");
     fields_[f].axis = true;
   }
-  for (const PivotDataField& d : spec_.dataFields) {
+  for (const PivotDataField& d : layout_.dataFields) {
     std::size_t f = findField(d.field);
     dataFields_.push_back(f);
     aggregates_.push_back(d.aggregate);
@@ -66,7 +66,7 @@ PivotBuilder::PivotBuilder(const PivotSpec& spec, const Range& source, std::vect
                         : (d.aggregate == Aggregate::Sum ? "Suma de " : "Cuenta de ") + fields_[f].name);
   }
   std::FILE* f = std::tmpfile();
-  if (!f) throw Error("No se pudo crear un archivo temporal para la tabla dinámica " + spec_.name);
+  if (!f) throw Error("No se pudo crear un archivo temporal para la tabla dinámica " + layout_.name);
   file_ = std::shared_ptr<std::FILE>(f, &std::fclose);
   key_.resize(rowFields_.size() + colFields_.size());
   byField_.resize(fields_.size());
@@ -174,7 +174,7 @@ void PivotBuilder::feed(std::uint32_t row, std::span<const FeedCell> cells) {
 void PivotBuilder::flushRecords() {
   if (records_.empty()) return;
   if (std::fwrite(records_.data(), 1, records_.size(), file_.get()) != records_.size()) {
-    throw Error("No se pudo escribir el archivo temporal de la tabla dinámica " + spec_.name + " (¿disco lleno?)");
+    throw Error("No se pudo escribir el archivo temporal de la tabla dinámica " + layout_.name + " (¿disco lleno?)");
   }
   records_.clear();
 }
@@ -310,7 +310,7 @@ std::string PivotBuilder::tableXml(unsigned cacheId) const {
     rowKeys.insert(rk);
     if (C) colItems.insert(fields_[colFields_[0]].position[key[R]]);
   }
-  CellRef at = parseCell(spec_.targetCell);
+  CellRef at = parseCell(layout_.targetCell);
   std::size_t height = C == 0 ? (R == 0 ? 2 : rowKeys.size() + 2) : rowKeys.size() + 3;
   std::size_t width = C == 0 ? R + D : R + colItems.size() + 1;
   Range ref{at.row, at.column, static_cast<std::uint32_t>(at.row + height - 1),
@@ -320,7 +320,7 @@ std::string PivotBuilder::tableXml(unsigned cacheId) const {
   std::string out =
       "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
       "<pivotTableDefinition xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" name=\"" +
-      xml::escaped(spec_.name, true) + "\" cacheId=\"" + std::to_string(cacheId) +
+      xml::escaped(layout_.name, true) + "\" cacheId=\"" + std::to_string(cacheId) +
       "\" applyNumberFormats=\"0\" applyBorderFormats=\"0\" applyFontFormats=\"0\" applyPatternFormats=\"0\" "
       "applyAlignmentFormats=\"0\" applyWidthHeightFormats=\"1\" dataCaption=\"Valores\" updatedVersion=\"3\" "
       "minRefreshableVersion=\"3\" useAutoFormatting=\"1\" itemPrintTitles=\"1\" createdVersion=\"3\" indent=\"0\" "
@@ -416,7 +416,7 @@ void PivotBuilder::render(Sheet::Impl& sheet, Context& ctx) const {
       }
     }
   }
-  CellRef at = parseCell(spec_.targetCell);
+  CellRef at = parseCell(layout_.targetCell);
   auto put = [&](std::uint32_t r, std::uint32_t c, Kind kind, double number, const std::string& text) {
     Cell& cell = sheet.cellAt(r, c);
     switch (kind) {

@@ -20,14 +20,14 @@ namespace workbook {
 class PivotBuilder : public RowSink {
  public:
   // `headings` are the source range's column headings, in order.
-  PivotBuilder(const PivotSpec& spec, const Range& source, std::vector<std::string> headings,
+  PivotBuilder(const PivotLayout& layout, const Range& source, std::vector<std::string> headings,
                const SharedStrings& strings);
   PivotBuilder(const PivotBuilder& other);
   ~PivotBuilder() override;
 
   void feed(std::uint32_t row, std::span<const FeedCell> cells) override;
 
-  const PivotSpec& spec() const { return spec_; }
+  const PivotLayout& layout() const { return layout_; }
   const Range& source() const { return source_; }
 
   // A copy for one save: rows fed to it stay in memory, the streamed
@@ -70,7 +70,7 @@ class PivotBuilder : public RowSink {
   std::uint32_t item(Field& f, Kind kind, double number, const std::string* text);
   void flushRecords();
 
-  PivotSpec spec_;
+  PivotLayout layout_;
   Range source_;
   const SharedStrings* strings_;
   std::vector<Field> fields_;

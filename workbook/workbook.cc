@@ -343,9 +343,9 @@ void Workbook::Impl::save(const std::filesystem::path& file) {
   snapshots.reserve(pivots.size());
   std::vector<FeedCell> feed;
   for (auto& p : pivots) {
-    Sheet* src = findSheetByName(p->spec().sourceSheet);
-    Sheet* target = findSheetByName(p->spec().targetSheet);
-    if (!src || !target) throw Error("Las hojas de la tabla dinámica " + p->spec().name + " ya no existen");
+    Sheet* src = findSheetByName(p->layout().sourceSheet);
+    Sheet* target = findSheetByName(p->layout().targetSheet);
+    if (!src || !target) throw Error("Las hojas de la tabla dinámica " + p->layout().name + " ya no existen");
     PivotBuilder snap = p->snapshot();
     const Range& range = p->source();
     auto& rows = src->impl().rows;
@@ -436,7 +436,7 @@ void Workbook::Impl::save(const std::filesystem::path& file) {
       tableRels.load_string(emptyRels().c_str());
       std::string recId = addRelationship(defRels, "pivotCacheRecords", relativeTarget(def, rec));
       addRelationship(tableRels, "pivotCacheDefinition", relativeTarget(table, def));
-      add(def, snap.definitionXml(findSheetByName(snap.spec().sourceSheet)->name(), recId));
+      add(def, snap.definitionXml(findSheetByName(snap.layout().sourceSheet)->name(), recId));
       add(relsPathOf(def), xml::documentText(defRels));
       entries.emplace_back(rec, snap.recordsPart());
       add(table, snap.tableXml(cacheId));
@@ -448,7 +448,7 @@ void Workbook::Impl::save(const std::filesystem::path& file) {
       pugi::xml_node pc = caches.append_child("pivotCache");
       pc.append_attribute("cacheId") = cacheId;
       pc.append_attribute("r:id") = wbId.c_str();
-      sheetPivots[findSheetByName(snap.spec().targetSheet)->impl().part].push_back(table);
+      sheetPivots[findSheetByName(snap.layout().targetSheet)->impl().part].push_back(table);
     }
   }
 
@@ -583,30 +583,30 @@ StyleId Workbook::style(const Format& f) { return impl_->ctx.styles->derive(0, f
 
 void Workbook::setDefaultFont(const std::string& name, double size) { impl_->ctx.styles->setDefaultFont(name, size); }
 
-void Workbook::addPivotTable(const PivotSpec& spec) {
-  auto fail = [&spec](const std::string& why) {
-    throw Error("No se puede crear la tabla dinámica " + spec.name + ": " + why);
+void Workbook::addPivotTable(const PivotLayout& layout) {
+  auto fail = [&layout](const std::string& why) {
+    throw Error("No se puede crear la tabla dinámica " + layout.name + ": " + why);
   };
-  if (spec.name.empty() || spec.name.size() > 255) fail("su nombre debe tener de 1 a 255 caracteres");
+  if (layout.name.empty() || layout.name.size() > 255) fail("su nombre debe tener de 1 a 255 caracteres");
   for (auto& p : impl_->pivots) {
-    if (xml::foldCase(p->spec().name) == xml::foldCase(spec.name)) fail("ya existe otra con ese nombre");
+    if (xml::foldCase(p->layout().name) == xml::foldCase(layout.name)) fail("ya existe otra con ese nombre");
   }
-  Sheet* src = findSheet(spec.sourceSheet);
-  if (!src) fail("no existe la hoja de origen \"" + spec.sourceSheet + "\"");
-  Sheet* target = findSheet(spec.targetSheet);
-  if (!target) fail("no existe la hoja de destino \"" + spec.targetSheet + "\"");
+  Sheet* src = findSheet(layout.sourceSheet);
+  if (!src) fail("no existe la hoja de origen \"" + layout.sourceSheet + "\"");
+  Sheet* target = findSheet(layout.targetSheet);
+  if (!target) fail("no existe la hoja de destino \"" + layout.targetSheet + "\"");
   if (target == src) fail("debe ir en una hoja distinta de la de sus datos");
   if (target->impl().streaming()) fail("la hoja de destino se escribe fila por fila");
-  Range range = parseRange(spec.sourceRange);
-  if (range.row2 == range.row1) fail("el rango " + spec.sourceRange + " no tiene filas de datos bajo los encabezados");
+  Range range = parseRange(layout.sourceRange);
+  if (range.row2 == range.row1) fail("el rango " + layout.sourceRange + " no tiene filas de datos bajo los encabezados");
   // The cache holds a record per row of the range, empty rows included.
   if (static_cast<std::uint64_t>(range.row2 - range.row1) * (range.column2 - range.column1 + 1) > 20'000'000) {
-    fail("el rango " + spec.sourceRange + " es demasiado grande (más de 20 millones de celdas)");
+    fail("el rango " + layout.sourceRange + " es demasiado grande (más de 20 millones de celdas)");
   }
-  parseCell(spec.targetCell);
-  if (spec.dataFields.empty()) fail("no tiene campos de datos");
-  if (spec.columnFields.size() > 1) fail("admite un solo campo de columna");
-  if (!spec.columnFields.empty() && (spec.dataFields.size() != 1 || spec.rowFields.empty())) {
+  parseCell(layout.targetCell);
+  if (layout.dataFields.empty()) fail("no tiene campos de datos");
+  if (layout.columnFields.size() > 1) fail("admite un solo campo de columna");
+  if (!layout.columnFields.empty() && (layout.dataFields.size() != 1 || layout.rowFields.empty())) {
     fail("con un campo de columna debe tener un campo de fila y un solo campo de datos");
   }
   Sheet::Impl& s = src->impl();
@@ -624,7 +624,7 @@ void Workbook::addPivotTable(const PivotSpec& spec) {
     if (!seen.insert(xml::foldCase(h)).second) fail("el encabezado \"" + h + "\" se repite");
     headings.push_back(h);
   }
-  auto builder = std::make_unique<PivotBuilder>(spec, range, std::move(headings), impl_->ctx.strings);
+  auto builder = std::make_unique<PivotBuilder>(layout, range, std::move(headings), impl_->ctx.strings);
   s.sinks.push_back(builder.get());
   impl_->pivots.push_back(std::move(builder));
 }

@@ -49,7 +49,7 @@ class Workbook {
   // workbook is saved (rows written by a row writer are taken as they are
   // written, so add the table before writing them). Throws Error for a
   // source or field that does not exist.
-  void addPivotTable(const PivotSpec& spec);
+  void addPivotTable(const PivotLayout& layout);
 
   // Saves as .xlsx: written to a temporary file in the same folder and
   // renamed over `file` at the end. Throws Error naming the file.

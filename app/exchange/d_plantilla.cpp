@@ -8,7 +8,7 @@
 #include <QScreen>
 
 #include "app/guard.h"
-#include "dbf/files.h"
+#include "app/pictures.h"
 #include "shell/estructura.h"
 
 d_plantilla::d_plantilla(core::Context& ctx, QWidget* parent)
@@ -23,7 +23,7 @@ d_plantilla::d_plantilla(core::Context& ctx, QWidget* parent)
     emergencias->setObjectName("emergencias");
     salir = new QPushButton("Salir", this);
     salir->setObjectName("salir");
-    if (auto p = dbf::findNoCase(ctx.folders.images + "cerrar.bmp")) salir->setIcon(QIcon(QString::fromStdString(*p)));
+    salir->setIcon(app::icon(ctx.folders.images, "cerrar.bmp"));
     for (QPushButton* b : {egresos, emergencias, salir}) {
         b->setAutoDefault(false);
         l->addWidget(b);

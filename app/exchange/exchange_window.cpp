@@ -21,19 +21,14 @@
 #include "app/guard.h"
 #include "app/lookups/focus_keeper.h"
 #include "app/mainwindow.h"
+#include "app/pictures.h"
 #include "app/shell/choice_box.h"
-#include "dbf/files.h"
 
 namespace {
 
 QString q(const std::string& s) { return QString::fromStdString(s); }
 
 // A picture file of the images folder, found without regard to letter case.
-QString image(const core::Context& ctx, const std::string& name) {
-    auto p = dbf::findNoCase(ctx.folders.images + name);
-    return p ? q(*p) : QString();
-}
-
 // The names of the windows built on the frame: they hold no table between their runs.
 bool isExchangeWindow(const QString& name) {
     for (const exchange::FrameParams* p :
@@ -71,8 +66,7 @@ ExchangeWindow::ExchangeWindow(core::Context& ctx, const exchange::FrameParams& 
     picture = new QLabel(this);
     picture->setFixedSize(120, 120);
     picture->setScaledContents(true);
-    if (QString file = params.picture.empty() ? QString() : image(ctx, params.picture); !file.isEmpty())
-        picture->setPixmap(QPixmap(file));
+    if (!params.picture.empty()) picture->setPixmap(app::picture(ctx.folders.images, params.picture));
     top->addWidget(picture, 0, Qt::AlignTop);
     layout->addLayout(top);
 
@@ -112,8 +106,8 @@ ExchangeWindow::ExchangeWindow(core::Context& ctx, const exchange::FrameParams& 
     action->setObjectName("action");
     salir = new QPushButton("Salir", this);
     salir->setObjectName("salir");
-    if (QString f = image(ctx, "find.bmp"); !f.isEmpty()) action->setIcon(QIcon(f));
-    if (QString f = image(ctx, "cerrar.bmp"); !f.isEmpty()) salir->setIcon(QIcon(f));
+    action->setIcon(app::icon(ctx.folders.images, "find.bmp"));
+    salir->setIcon(app::icon(ctx.folders.images, "cerrar.bmp"));
     buttons->addStretch();
     buttons->addWidget(action);
     buttons->addWidget(salir);
@@ -210,10 +204,8 @@ QMdiSubWindow* openExchangeWindow(core::Context& ctx, MainWindow& main, std::uni
     };
     if (!window->start()) return nullptr;
     ExchangeWindow* w = window.release();
-    QMdiSubWindow* sub = main.workspace()->addSubWindow(w, Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-    sub->setAttribute(Qt::WA_DeleteOnClose);
-    if (QString icon = image(ctx, "binoc.ico"); !icon.isEmpty()) sub->setWindowIcon(QIcon(icon));
-    sub->resize(sub->sizeHint().boundedTo(QSize(780, 600)));
+    QMdiSubWindow* sub = main.addInner(w);
+    sub->setWindowIcon(app::icon(ctx.folders.images, "binoc.ico"));
     sub->show();
     w->year->setFocus();
     return sub;

@@ -1,6 +1,7 @@
 #include "app/lookups/hperiodo.h"
 
 #include "app/lookups/dialog_buttons.h"
+#include "app/pictures.h"
 
 #include <QFormLayout>
 #include <QGuiApplication>
@@ -33,7 +34,7 @@ hperiodo::hperiodo(core::Context& ctx, QWidget* parent)
       ctx_(ctx), periodo_(ctx.session.vm, core::today()) {
     setObjectName("hperiodo");
     setWindowTitle("Seleccionar Periodo");
-    setWindowIcon(QIcon(q(ctx.folders.images + "binoc.ico")));
+    setWindowIcon(app::icon(ctx.folders.images, "binoc.ico"));
     setModal(true);
     auto* layout = new QVBoxLayout(this);
     auto* form = new QFormLayout;

@@ -14,6 +14,7 @@
 #include "app/guard.h"
 #include "app/lookups/focus_keeper.h"
 #include "app/lookups/qt_chooser.h"
+#include "app/pictures.h"
 
 namespace {
 
@@ -71,7 +72,7 @@ mpersonal::mpersonal(core::Context& ctx, QWidget* parent)
     establecimiento->setMaxLength(50);
     buscarEstab = new QToolButton(this);
     buscarEstab->setObjectName("buscarEstab");
-    buscarEstab->setIcon(QIcon(q(ctx.folders.images + "binoc.ico")));
+    buscarEstab->setIcon(app::icon(ctx.folders.images, "binoc.ico"));
     buscarEstab->setEnabled(false);   // the establishment is always the configured one
     auto* estab = new QHBoxLayout;
     estab->addWidget(cod_2000);

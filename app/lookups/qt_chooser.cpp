@@ -5,6 +5,7 @@
 #include "app/guard.h"
 #include "app/lookups/hperiodo.h"
 #include "app/lookups/lookup_window.h"
+#include "app/pictures.h"
 
 lookups::Reply QtChooser::choose(const lookups::Member& member, const lookups::Env& env) {
     std::optional<lookups::Lookup> lookup;
@@ -12,7 +13,7 @@ lookups::Reply QtChooser::choose(const lookups::Member& member, const lookups::E
         lookup.emplace(member, lookups::Snapshot::of(ctx_.tables, member.table, member.ownHandle), env);
     });
     if (!lookup) return {};
-    LookupWindow w(std::move(*lookup), QString::fromStdString(ctx_.folders.images + "binoc.ico"), parent_);
+    LookupWindow w(std::move(*lookup), app::picturePath(ctx_.folders.images, "binoc.ico"), parent_);
     w.exec();
     return w.reply();
 }

@@ -12,6 +12,8 @@
 #include <QRadioButton>
 #include <QTableView>
 
+#include "app/pictures.h"
+
 // The grid reads only the rows it draws, so a search that lists many rows stays quick.
 class FinderModel : public QAbstractTableModel {
 public:
@@ -45,7 +47,7 @@ hegre::hegre(dbf::Table& egresos, core::Session& session, registration::Record& 
     setWindowTitle(QString::fromUtf8("Seleccionar EGRESO"));
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint);
     setModal(true);
-    setWindowIcon(QIcon(QString::fromStdString(imagesFolder + "binoc.ico")));
+    setWindowIcon(app::icon(imagesFolder, "binoc.ico"));
     auto* grid = new QGridLayout(this);
     grid->addWidget(new QLabel(QString::fromUtf8("Selecciones el criterio de búsqueda::")), 0, 0, 1, 4);
     auto* group = new QButtonGroup(this);

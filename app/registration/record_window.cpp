@@ -18,6 +18,7 @@
 #include "app/guard.h"
 #include "app/lookups/focus_keeper.h"
 #include "app/mainwindow.h"
+#include "app/pictures.h"
 
 namespace {
 
@@ -95,7 +96,7 @@ void RecordWindow::buildToolbar() {
                           {"btnSalir", "Salir", "cerrar.bmp", &F::salir}};
     for (const Tool& t : tools) {
         QPushButton* b = addButton(t.name, q(t.caption));
-        b->setIcon(QIcon(QString::fromStdString(ctx_.folders.images + t.picture)));
+        b->setIcon(app::icon(ctx_.folders.images, t.picture));
         if (std::string(t.name) == "btnNuevo") b->setToolTip(q(t.caption));
         bar->addWidget(b);
         auto fn = t.fn;
@@ -332,7 +333,7 @@ QMdiSubWindow* openRecordWindow(core::Context& ctx, MainWindow& main, const char
         return nullptr;
     }
     QMdiSubWindow* sub = main.addInner(form);
-    sub->setWindowIcon(QIcon(QString::fromStdString(ctx.folders.images + "almacen.ico")));
+    sub->setWindowIcon(app::icon(ctx.folders.images, "almacen.ico"));
     sub->show();
     return sub;
 }

@@ -17,7 +17,7 @@
 
 #include "app/guard.h"
 #include "app/mainwindow.h"
-#include "dbf/files.h"
+#include "app/pictures.h"
 
 namespace {
 
@@ -26,18 +26,13 @@ QString q(const std::string& s) { return QString::fromStdString(s); }
 // A title bar without control box: "Salir" is the only way out.
 constexpr Qt::WindowFlags kFrame = Qt::Window | Qt::WindowTitleHint | Qt::CustomizeWindowHint;
 
-QIcon picture(const core::Folders& f, const char* file) {
-    auto p = dbf::findNoCase(f.images + file);
-    return p ? QIcon(q(*p)) : QIcon();
-}
-
 }  // namespace
 
 rep_egr::rep_egr(core::Context& ctx, reports::Criteria& criteria, MainWindow& main)
     : ctx_(ctx), criteria_(criteria), main_(main) {
     setObjectName("rep_egr");
     setWindowTitle("Generador de reportes");
-    setWindowIcon(picture(ctx.folders, "binoc.ico"));
+    setWindowIcon(app::icon(ctx.folders.images, "binoc.ico"));
     build();
     sub_ = main.addInner(this, kFrame);
     sub_->setObjectName("rep_egr_frame");
@@ -171,7 +166,7 @@ void rep_egr::build() {
     line("Etnia:", txtEtnia, {Command25, Command27}, cmdEtniaBorrar);
     for (QPushButton* b : {cmdUPSBorrar, cmdPersonalBorrar, cmdFinanciadorBorrar, cmdEtniaBorrar}) b->setFixedWidth(24);
 
-    btnCerrar = new QPushButton(picture(ctx_.folders, "cerrar.bmp"), "Salir", body);
+    btnCerrar = new QPushButton(app::icon(ctx_.folders.images, "cerrar.bmp"), "Salir", body);
     btnCerrar->setObjectName("btnCerrar");
     btnCerrar->setAutoDefault(false);
     connect(btnCerrar, &QPushButton::clicked, this, &rep_egr::Hide);

@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 
 #include "app/guard.h"
+#include "app/return_watch.h"
 #include "app/shell/choice_box.h"
 
 namespace {
@@ -97,6 +98,9 @@ config::config(core::Context& ctx, QWidget* parent) : QWidget(parent), ctx_(ctx)
     connect(estab, QOverload<int>::of(&QComboBox::activated), this,
             [this](int i) { show([&] { form_.chooseEstab(code(estab, i)); }); });
     connect(year, QOverload<int>::of(&QSpinBox::valueChanged), this, [this](int v) { form_.year = v; });
+    // Back from another window the row is read again; never after its own message
+    // boxes or list pop-ups, which would throw away the choices being made.
+    new ReturnWatch(this, [this] { activate(); });
 }
 
 void config::show(const std::function<void()>& step) {
@@ -119,7 +123,10 @@ void config::activate() {
 }
 
 bool config::event(QEvent* e) {
-    if (e->type() == QEvent::WindowActivate || e->type() == QEvent::Show) activate();
+    if (e->type() == QEvent::Show && !shown_) {
+        shown_ = true;
+        activate();
+    }
     return QWidget::event(e);
 }
 

@@ -35,6 +35,7 @@ private:
     core::Context& ctx_;
     shell::ConfigForm form_;
     bool busy_ = false;   // no reload while a button runs its message boxes
+    bool shown_ = false;
 
     void show(const std::function<void()>& step);
     void refresh();

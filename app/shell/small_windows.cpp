@@ -14,13 +14,14 @@
 #include <QVBoxLayout>
 
 #include "app/guard.h"
-#include "dbf/files.h"
+#include "app/pictures.h"
 
 namespace {
 
 QLabel* picture(const core::Folders& folders, const std::string& file, QWidget* parent) {
     auto* l = new QLabel(parent);
-    if (auto p = dbf::findNoCase(folders.images + file)) l->setPixmap(QPixmap(QString::fromStdString(*p)));
+    l->setObjectName(QString::fromStdString(file));
+    l->setPixmap(app::picture(folders.images, file));
     return l;
 }
 
@@ -118,7 +119,7 @@ void login::keyPressEvent(QKeyEvent* e) {
 usuario::usuario(core::Context& ctx, QWidget* parent) : QDialog(parent), ctx_(ctx) {
     setObjectName("usuario");
     setWindowTitle(QString::fromUtf8("Cambio de Contraseña"));
-    if (auto p = dbf::findNoCase(ctx.folders.images + "user.ico")) setWindowIcon(QIcon(QString::fromStdString(*p)));
+    setWindowIcon(app::icon(ctx.folders.images, "user.ico"));
     auto* l = new QVBoxLayout(this);
     l->addWidget(picture(ctx.folders, "usuario.jpg", this));
     auto* form = new QFormLayout;

@@ -106,6 +106,34 @@ private slots:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
+    // The send and trama import windows of an establishment, and the report-filter
+    // window over the whole workspace.
+    void theExchangeAndReportWindowsFitTheMainWindow() {
+        start();
+        QMdiSubWindow* send = openBar(Qt::Key_A, 4);   // past "Configuración local", "Usuarios", "Profesional"
+        QVERIFY(send);
+        QCOMPARE(send->windowTitle(), QString::fromUtf8("Envio de información"));
+        fits(send);
+        send->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QMdiSubWindow* import = openBar(Qt::Key_A, 6);   // then "Recepción", "Importar información (TRAMAS)"
+        QVERIFY(import);
+        QCOMPARE(import->windowTitle(), QString::fromUtf8("Importar información (TRAMAS)"));
+        fits(import);
+        import->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+        user().press(Qt::Key_E, Qt::AltModifier);
+        user().press(Qt::Key_Down);
+        user().press(Qt::Key_Down);   // "Reportes"
+        user().press(Qt::Key_Right);
+        user().press(Qt::Key_Return);   // "Generales"
+        QMdiSubWindow* filters = area()->activeSubWindow();
+        QVERIFY(filters);
+        QCOMPARE(filters->windowTitle(), QString("Generador de reportes"));
+        fits(filters);
+    }
+
     void theOlderDischargeFormFitsTheMainWindow() {
         start();
         // The older edition writes the attending professional, which the table then held.

@@ -1,5 +1,7 @@
 #include <QtTest>
 
+#include <QStatusBar>
+
 #include "dbf/tests/testdir.h"
 #include "app/mainwindow.h"
 
@@ -13,6 +15,7 @@ private slots:
         QCOMPARE(w.windowTitle(), QString::fromUtf8("Aplicativo VAKO v1.1  ---> 15/06/2016"));
         QCOMPARE(w.size(), QSize(800, 680));
         QCOMPARE(w.minimumSize(), w.maximumSize());
+        QVERIFY(!w.statusBar()->isSizeGripEnabled());   // nothing offers a resize
         QVERIFY(w.workspace() != nullptr);
     }
 };

@@ -28,6 +28,8 @@ public:
     // Message boxes whose text holds `text` are answered with `key` from now on; any
     // other box gets Enter, its default button.
     void answer(const QString& text, Qt::Key key) { answers_.push_back({text, key}); }
+    // Only the next box whose text holds `text` gets `key`; then the rules above again.
+    void answerNext(const QString& text, Qt::Key key) { once_.push_back({text, key}); }
     // The next modal window of this object name gets these steps (it must close itself).
     void whenOpens(const QString& name, std::function<void(QWidget*)> steps) { modal_.push_back({name, std::move(steps)}); }
 
@@ -36,7 +38,7 @@ public:
     QStringList unexpected;
 
     QWidget* focus() const {
-        if (QWidget* p = QApplication::activePopupWidget()) return p;
+        if (QWidget* p = QApplication::activePopupWidget()) return p->focusWidget() ? p->focusWidget() : p;
         return QApplication::focusWidget();
     }
     QString focusName() const {
@@ -64,6 +66,9 @@ public:
     }
     static void settle() { QTest::qWait(10); }
 
+    // A message box's text as written, without the word joiners that keep its folders whole.
+    static QString plainText(QMessageBox* box) { return box->text().remove(QChar(0x2060)); }
+
     // The text of the transient status window now shown, if any.
     static QString statusText() {
         for (QWidget* w : QApplication::topLevelWidgets())
@@ -75,7 +80,7 @@ public:
 private:
     QPointer<QWidget> main_;
     QTimer tick_;
-    std::vector<std::pair<QString, Qt::Key>> answers_;
+    std::vector<std::pair<QString, Qt::Key>> answers_, once_;
     std::deque<std::pair<QString, std::function<void(QWidget*)>>> modal_;
     std::vector<QPointer<QWidget>> handled_;
 
@@ -86,13 +91,23 @@ private:
                 main_->activateWindow();
             return;
         }
-        if (!modal->isVisible() || std::find(handled_.begin(), handled_.end(), modal) != handled_.end()) return;
+        // Keys go to a window only once it is active, as a user waits to see it.
+        if (!modal->isVisible() || QApplication::activeWindow() != modal ||
+            std::find(handled_.begin(), handled_.end(), modal) != handled_.end())
+            return;
         handled_.push_back(modal);
         if (auto* box = qobject_cast<QMessageBox*>(modal)) {
-            boxes << box->text();
+            const QString text = plainText(box);
+            boxes << text;
             Qt::Key key = Qt::Key_Return;
-            for (const auto& [text, k] : answers_)
-                if (box->text().contains(text)) key = k;
+            for (const auto& [part, k] : answers_)
+                if (text.contains(part)) key = k;
+            for (auto it = once_.begin(); it != once_.end(); ++it)
+                if (text.contains(it->first)) {
+                    key = it->second;
+                    once_.erase(it);
+                    break;
+                }
             QTest::keyClick(box, key);
         } else if (!modal_.empty() && modal_.front().first == modal->objectName()) {
             auto steps = std::move(modal_.front().second);

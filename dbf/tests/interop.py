@@ -69,13 +69,13 @@ def ours_read_by_them(tmp):
 
 
 def theirs_read_by_us(tmp):
-    specs = {
+    layouts = {
         "db3": "nombre C(25); edad N(3,0); peso N(7,2); fecing D; vivo L",
         "vfp": "nombre C(25); edad N(3,0); peso N(7,2); fecing D; vivo L; fechareg T; dias I; costo Y; ratio B",
     }
-    for kind, spec in specs.items():
+    for kind, layout in layouts.items():
         path = os.path.join(tmp, "theirs_%s.dbf" % kind)
-        t = dbf.Table(path, spec, dbf_type=kind, codepage="cp1252")
+        t = dbf.Table(path, layout, dbf_type=kind, codepage="cp1252")
         t.open(dbf.READ_WRITE)
         for row in SAMPLE:
             values = list(row[:5]) if kind == "db3" else list(row)

@@ -321,6 +321,16 @@ TEST_F(TableTest, NullableColumnsKeepNullApartFromEmpty) {
     EXPECT_FALSE(again.read(1)["b"].isNull());
 }
 
+TEST_F(TableTest, FlushPutsATableAndItsMemosOnDiskAndRefusesAClosedTable) {
+    Table t = Table::create(dir.file("f.dbf"), {Field::character("k", 2), Field::memo("nota")});
+    Record r = t.blankRecord();
+    r["nota"] = std::string("texto");
+    t.append(r);
+    EXPECT_NO_THROW(t.flush());
+    t.close();
+    EXPECT_THROW(t.flush(), Error);
+}
+
 TEST_F(TableTest, MemoColumnsRoundTripAndSurviveAPack) {
     for (Format fmt : {Format::Extended, Format::DBase3}) {
         std::string p = dir.file(fmt == Format::Extended ? "m.dbf" : "m3.dbf");

@@ -2,7 +2,7 @@
 root folder) and reads what they wrote with readers independent of ours: dbfread for the
 tables, LibreOffice for the workbooks, plain Python for the text file.
 
-Usage: read_operator_files.py <vak_script> <trama_sample> <root>
+Usage: read_operator_files.py <vak_script> <trama_sample> <root> <soffice_csv>
 """
 import csv
 import hashlib
@@ -14,7 +14,7 @@ import tempfile
 
 import dbfread
 
-script, sample, root = sys.argv[1:4]
+script, sample, root, soffice_csv = sys.argv[1:5]
 data = os.path.join(root, "Data")
 trama = os.path.join(root, "interfa", "egresos", "trama")
 failures = []
@@ -47,9 +47,8 @@ def sha(path):
 
 def sheet(xls, outdir):
     """The first sheet of a workbook as LibreOffice reads it."""
-    subprocess.run(["soffice", f"-env:UserInstallation=file://{outdir}/profile", "--headless", "--norestore",
-                    "--convert-to", "csv:Text - txt - csv (StarCalc):44,34,76,1", "--outdir", outdir, xls],
-                   check=True, capture_output=True)
+    # The tests' one way of starting soffice: it takes turns with the others.
+    subprocess.run([soffice_csv, "csv:Text - txt - csv (StarCalc):44,34,76,1", outdir, xls], check=True)
     name = os.path.splitext(os.path.basename(xls))[0] + ".csv"
     with open(os.path.join(outdir, name), newline="", encoding="utf-8") as f:
         return list(csv.reader(f))

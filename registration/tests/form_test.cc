@@ -419,6 +419,51 @@ TEST_F(FormTest, AnUpdateOrDeleteThatFindsNoRowIsReportedAndKeepsTheForm) {
     EXPECT_EQ(form.mode(), Mode::Modify);
 }
 
+// Insert, update and delete each put the row on disk before the form reports the save
+// (new mode, or idle after a delete); when that fails the form reports nothing.
+TEST_F(FormTest, EachWriteIsOnDiskBeforeTheFormReportsIt) {
+    std::vector<std::string> seen;   // at each flush: live rows, mode, clinical record shown
+    form.store().flush = [&](dbf::Table& t) {
+        t.flush();
+        seen.push_back(std::to_string(t.liveCount()) + " " + std::to_string(static_cast<int>(form.mode())) + " " +
+                       form.field("numhc").text);
+    };
+    const std::string newMode = std::to_string(static_cast<int>(Mode::New));
+    const std::string modifyMode = std::to_string(static_cast<int>(Mode::Modify));
+    saveGood();
+    ASSERT_EQ(seen, std::vector<std::string>{"1 " + newMode + " HC123"});   // written, not yet reported
+    EXPECT_EQ(form.field("numhc").text, "");                                 // then reported
+
+    Finder finder(egresos(), root.ctx->session);
+    finder.copyInto(0, root.state.buffer);
+    form.chosen();
+    form.modificar();
+    form.type("nomb", "ROSA MARIA");
+    form.guardar();
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[1], "1 " + modifyMode + " HC123");
+    EXPECT_EQ(form.mode(), Mode::New);
+
+    Finder again(egresos(), root.ctx->session);
+    again.copyInto(0, root.state.buffer);
+    form.chosen();
+    form.modificar();
+    form.eliminar();
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_EQ(seen[2], "0 " + modifyMode + " HC123");
+    EXPECT_EQ(form.mode(), Mode::Idle);
+
+    // A disk that refuses the write: the error goes up, the form keeps the record.
+    form.store().flush = [](dbf::Table& t) {
+        throw dbf::Error(dbf::ErrorCode::Io, t.path(), "No se pudo grabar en disco: sin espacio");
+    };
+    form.nuevo();
+    fixture::typeGood(form);
+    EXPECT_THROW(form.guardar(), dbf::Error);
+    EXPECT_EQ(form.mode(), Mode::New);
+    EXPECT_EQ(form.field("numhc").text, "HC123");
+}
+
 TEST_F(FormTest, NoConfigurationRefusesToOpen) {
     fixture::Root other;
     other.ctx->session.g_n_periodo = 9999;

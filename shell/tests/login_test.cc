@@ -44,6 +44,22 @@ TEST(Login, NamesMatchExactlyAndAnInstalledPasswordBecomesAHash) {
     EXPECT_EQ(login(r.ctx, "ADMIN", "CLAVEX"), LoginOutcome::Refused);
 }
 
+TEST(Login, ABlankNameNeverLogsIn) {
+    ShellRoot r;
+    users(r, "CLAVE");
+    configRows(r, 1);
+    {
+        dbf::Table t = dbf::Table::open(r.ctx.tables.pathOf("usuarios"));
+        t.append(t.blankRecord());   // what an appended empty row leaves
+    }
+    for (const char* name : {"", "   "}) {
+        r.ui.shown.clear();
+        EXPECT_EQ(login(r.ctx, name, ""), LoginOutcome::Refused) << "'" << name << "'";
+        EXPECT_TRUE(r.ui.saw("El Nombre de usuario o la Contraseña no es válida"));
+    }
+    EXPECT_EQ(r.ctx.session.g_usuario, "");
+}
+
 TEST(Login, NoSingleConfigurationRowTakesTheFirstStartPath) {
     for (int rows : {0, 2}) {
         ShellRoot r;

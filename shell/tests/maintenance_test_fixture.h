@@ -2,9 +2,6 @@
 // columns, the establishment master, the hierarchy and geographic tables, catalogues.
 #pragma once
 
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -20,9 +17,9 @@
 namespace maint_test {
 
 // "name C 10, edad N 3, fecing D, fechareg T" -> fields.
-inline std::vector<dbf::Field> fields(const std::string& spec) {
+inline std::vector<dbf::Field> fields(const std::string& layout) {
     std::vector<dbf::Field> out;
-    std::stringstream in(spec);
+    std::stringstream in(layout);
     std::string item;
     while (std::getline(in, item, ',')) {
         std::stringstream one(item);
@@ -89,13 +86,13 @@ struct Root {
 
     std::string data(const std::string& file) const { return ctx.folders.data + file; }
 
-    dbf::Table table(const std::string& name, const std::string& spec, const std::vector<Row>& rows = {}) {
-        dbf::Table t = dbf::Table::create(data(name + ".dbf"), fields(spec));
+    dbf::Table table(const std::string& name, const std::string& layout, const std::vector<Row>& rows = {}) {
+        dbf::Table t = dbf::Table::create(data(name + ".dbf"), fields(layout));
         addRows(t, rows);
         return t;
     }
-    void make(const std::string& name, const std::string& spec, const std::vector<Row>& rows = {}) {
-        table(name, spec, rows).close();
+    void make(const std::string& name, const std::string& layout, const std::vector<Row>& rows = {}) {
+        table(name, layout, rows).close();
     }
     std::vector<dbf::Record> rows(const std::string& name) {
         return dbf::Table::open(data(name + ".dbf"), dbf::Access::ReadOnly).readAll();
@@ -127,24 +124,6 @@ inline void catalogues(Root& root) {
               {{{"cod_dpto", "15"}, {"cod_prov", "01"}, {"cod_dist", "01"}, {"desc_dist", "LIMA"}}});
     root.make("egresos", maint_test::kEgresos);
     root.make("emergencias", maint_test::kEmergencias);
-}
-
-// The sheets of .xls files as LibreOffice reads them: one csv per sheet in `outDir`.
-// False when soffice is missing or fails.
-inline bool convertToCsv(const std::vector<std::string>& files, const std::string& outDir) {
-    std::vector<std::string> args = {"soffice", "-env:UserInstallation=file://" + outDir + "/profile", "--headless",
-                                     "--norestore", "--convert-to",
-                                     "csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,true,false,false,-1",
-                                     "--outdir", outDir};
-    args.insert(args.end(), files.begin(), files.end());
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t pid;
-    if (::posix_spawnp(&pid, "soffice", nullptr, nullptr, argv.data(), environ) != 0) return false;
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 // Rows of a csv file (no quoted line breaks in what the tests write).

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,6 +13,7 @@
 #include "core/text.h"
 #include "shell/revision.h"
 #include "shell/tests/maintenance_test_fixture.h"
+#include "workbook/tests/soffice.h"
 
 using namespace shell;
 using maint_test::Root;
@@ -45,7 +47,8 @@ std::vector<std::string> column(const std::vector<dbf::Record>& rows, const char
 // The sheets LibreOffice reads from one listing, concatenated (each with its header row).
 std::vector<std::vector<std::string>> readListing(const TestDir& dir, const std::string& xls) {
     std::string out = dir.file("csv");
-    EXPECT_TRUE(maint_test::convertToCsv({xls}, out)) << "soffice (LibreOffice) is needed by this test";
+    std::string why;
+    EXPECT_TRUE(soffice_test::convertToCsv({xls}, out, &why)) << "soffice (LibreOffice) is needed by this test:\n" << why;
     std::vector<std::vector<std::string>> rows;
     std::string stem = std::filesystem::path(xls).stem().string();
     std::vector<std::string> sheets;
@@ -209,6 +212,18 @@ TEST(Revision, FailuresStopBeforeTheRewriteOrSkipOnlyTheirStep) {
     }
 }
 
+TEST(Revision, ADamagedOldBackupIsReplacedAndNoTemporaryFileStays) {
+    Root root;
+    root.make("kabmesta", maint_test::kKabmesta);
+    root.make("egresos", maint_test::kEgresos, {discharge("1"), discharge("2")});
+    std::ofstream(root.data("bk_egresos.dbf"), std::ios::binary) << "no es una tabla";
+    RevisionResult r = revisePass(root.ctx, RecordTable::Discharges);
+    EXPECT_TRUE(r.backedUp);
+    EXPECT_EQ(dbf::Table::open(root.data("bk_egresos.dbf")).liveCount(), 2u);
+    for (auto& e : std::filesystem::directory_iterator(root.ctx.folders.data))
+        EXPECT_EQ(e.path().filename().string().find(".~"), std::string::npos) << e.path();
+}
+
 TEST(Revision, RowsTheRulesCannotSettleStayAsTheyAreAndAreCounted) {
     Root root;
     root.make("kabmesta", maint_test::kKabmesta);
@@ -231,7 +246,8 @@ TEST(Revision, RowsTheRulesCannotSettleStayAsTheyAreAndAreCounted) {
     EXPECT_EQ(rows[2].number("totalest"), 2);
 }
 
-// A process killed anywhere in the pass leaves the old table or the new one, whole.
+// A process killed anywhere in the pass leaves the old table or the new one, whole, and
+// a whole backup.
 TEST(Revision, AKilledPassLeavesTheOldOrTheNewTable) {
     Root root;
     root.make("kabmesta", maint_test::kKabmesta);
@@ -271,13 +287,34 @@ TEST(Revision, AKilledPassLeavesTheOldOrTheNewTable) {
 
     int sawOld = 0, sawNew = 0;
     const int kPoints = 30;
-    for (int i = 0; i < kPoints; ++i) {
+    // The last point is the moment the new table has just replaced the old one, watched
+    // for rather than timed, so a loaded machine cannot make every kill land too soon.
+    auto inode = [&] {
+        struct stat st;
+        return ::stat(root.data("egresos.dbf").c_str(), &st) == 0 ? st.st_ino : ino_t{0};
+    };
+    auto killOnceReplaced = [&](pid_t child, ino_t old) {
+        while (::waitpid(child, &status, WNOHANG) == 0) {
+            if (inode() != old) {
+                ::kill(child, SIGKILL);
+                ::waitpid(child, &status, 0);
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+    };
+    for (int i = 0; i <= kPoints; ++i) {
         restore();
+        const ino_t before = inode();
         pid = runChild();
-        // Points run a little past the whole run's time, which varies from run to run.
-        std::this_thread::sleep_for(whole * i * 3 / (2 * kPoints));
-        ::kill(pid, SIGKILL);
-        ::waitpid(pid, &status, 0);
+        if (i == kPoints) {
+            killOnceReplaced(pid, before);
+        } else {
+            // Points run a little past the whole run's time, which varies from run to run.
+            std::this_thread::sleep_for(whole * i * 3 / (2 * kPoints));
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, &status, 0);
+        }
         dbf::Table t = dbf::Table::open(root.data("egresos.dbf"));
         if (t.fields().size() == 49u) {
             ++sawOld;
@@ -290,9 +327,8 @@ TEST(Revision, AKilledPassLeavesTheOldOrTheNewTable) {
             for (size_t k = 0; k < rows.size(); k += 997) EXPECT_EQ(rows[k].text("numhc"), renewed[k].text("numhc"));
             EXPECT_EQ(core::rtrim(rows.back().text("ups")), "240600");
         }
-        if (std::filesystem::exists(root.data("bk_egresos.dbf"))) {
-            EXPECT_NO_THROW(dbf::Table::open(root.data("bk_egresos.dbf")).liveCount()) << "killed at point " << i;
-        }
+        // The backup of the whole run before, or the new one: never an emptied one.
+        EXPECT_EQ(dbf::Table::open(root.data("bk_egresos.dbf")).liveCount(), 20000u) << "killed at point " << i;
         // What a killed writer leaves is only its unfinished file beside the table.
         for (auto& e : std::filesystem::directory_iterator(root.ctx.folders.data))
             if (e.path().filename().string().find(".~") != std::string::npos) std::filesystem::remove(e.path());

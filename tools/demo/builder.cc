@@ -10,7 +10,7 @@
 #include "dbf/index.h"
 #include "tools/demo/csv.h"
 #include "tools/demo/embedded.h"
-#include "tools/demo/icon.h"
+#include "tools/demo/pictures.h"
 #include "tools/demo/password.h"
 
 namespace fs = std::filesystem;
@@ -166,7 +166,7 @@ void buildDemoRoot(const std::string& root) {
     fs::copy_file(base / "Data" / (schemaTable("emergencia_imp").name + ".dbf"),
                   base / "interfa/emergencia/trama/emergencia.dbf", fs::copy_options::overwrite_existing);
 
-    writeFile(base / "imagen" / "VAK.ICO", vakIcon());
+    for (const Picture& p : pictures()) writeFile(base / "imagen" / p.file, pictureFile(p));
 }
 
 }  // namespace demo

@@ -39,7 +39,7 @@ protected:
 };
 test::ScratchDir* DemoRoot::root_ = nullptr;
 
-TEST_F(DemoRoot, HasTheFoldersTemplatesAndIcon) {
+TEST_F(DemoRoot, HasTheFoldersTemplatesAndPictures) {
     for (const std::string& folder : demoFolders())
         EXPECT_TRUE(fs::is_directory(root_->path() / folder)) << folder;
     for (const char* file : {"interfa/egresos/trama/egresos.dbf", "interfa/emergencia/trama/emergencia.dbf"})
@@ -47,6 +47,23 @@ TEST_F(DemoRoot, HasTheFoldersTemplatesAndIcon) {
     // The templates are the import tables themselves.
     dbf::Table tpl = dbf::Table::open(root_->str() + "/interfa/emergencia/trama/emergencia.dbf", dbf::Access::ReadOnly);
     EXPECT_EQ(tpl.fields().size(), 57u);
+
+    // Every picture a window names, each beginning as its format does.
+    const std::pair<const char*, std::string> named[] = {
+        {"VAK.ICO", std::string("\0\0\1\0", 4)},     {"almacen.ico", std::string("\0\0\1\0", 4)},
+        {"binoc.ico", std::string("\0\0\1\0", 4)},   {"my options.ico", std::string("\0\0\1\0", 4)},
+        {"user.ico", std::string("\0\0\1\0", 4)},    {"new.bmp", "BM"}, {"edit.bmp", "BM"}, {"delete.bmp", "BM"},
+        {"save.bmp", "BM"}, {"find.bmp", "BM"}, {"cerrar.bmp", "BM"}, {"d_envio.png", "\x89PNG"},
+        {"d_recep.png", "\x89PNG"}, {"d_calidad.png", "\x89PNG"}, {"splash.png", "\x89PNG"},
+        {"login.png", "\x89PNG"}, {"usuario.jpg", "\xFF\xD8\xFF"}, {"vak.jpg", "\xFF\xD8\xFF"},
+        {"logotruv.gif", "GIF89a"}, {"logodorva.gif", "GIF89a"}};
+    for (const auto& [file, magic] : named) {
+        std::ifstream in(root_->path() / "imagen" / file, std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(in)), {});
+        EXPECT_EQ(bytes.substr(0, magic.size()), magic) << file;
+    }
+    EXPECT_EQ(std::distance(fs::directory_iterator(root_->path() / "imagen"), fs::directory_iterator()),
+              std::ssize(named));
 
     std::ifstream ico(root_->path() / "imagen/VAK.ICO", std::ios::binary);
     std::string bytes((std::istreambuf_iterator<char>(ico)), {});

@@ -1,7 +1,11 @@
 // The desktop opener passes the path as one argument, never through a shell.
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <sstream>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -10,6 +14,14 @@
 
 namespace workbook {
 namespace {
+
+std::vector<std::string> sortedLines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string l; std::getline(in, l);) lines.push_back(l);
+  std::sort(lines.begin(), lines.end());
+  return lines;
+}
 
 TEST(DesktopOpener, PathReachesTheProgramAsOneArgument) {
   test::TempDir dir;
@@ -25,9 +37,10 @@ TEST(DesktopOpener, PathReachesTheProgramAsOneArgument) {
     ASSERT_TRUE(DesktopOpener(fake.string()).open(p.string())) << n;
     expected += p.string() + "\n";
   }
-  // The program is detached; give it a moment to write.
-  for (int i = 0; i < 100 && test::readFile(log).size() < expected.size(); ++i) usleep(20000);
-  EXPECT_EQ(test::readFile(log), expected);
+  // The programs are detached and run side by side: give them a moment to write, and
+  // take their lines in any order.
+  for (int i = 0; i < 250 && test::readFile(log).size() < expected.size(); ++i) usleep(20000);
+  EXPECT_EQ(sortedLines(test::readFile(log)), sortedLines(expected));
   EXPECT_FALSE(std::filesystem::exists(dir / "pwned"));
   EXPECT_FALSE(std::filesystem::exists("pwned"));
 

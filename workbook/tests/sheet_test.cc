@@ -222,7 +222,7 @@ TEST(RowWriter, RowAndColumnLimits) {
   EXPECT_THROW(v.number(1), Error);
 }
 
-TEST(PivotTable, BadSpecificationsAreRefused) {
+TEST(PivotTable, BadLayoutsAreRefused) {
   Workbook wb;
   Sheet& d = wb.addSheet("Datos");
   wb.addSheet("Tabla");
@@ -231,28 +231,28 @@ TEST(PivotTable, BadSpecificationsAreRefused) {
   d.setText("C1", "X");
   d.setText("D1", "cod");
   d.setText("A2", "x");
-  PivotSpec ok{"P", "Datos", "A1:B9", "Tabla", "A3", {"cod"}, {}, {{"N", Aggregate::Sum, ""}}};
+  PivotLayout ok{"P", "Datos", "A1:B9", "Tabla", "A3", {"cod"}, {}, {{"N", Aggregate::Sum, ""}}};
   struct Case {
     const char* why;
-    std::function<void(PivotSpec&)> change;
+    std::function<void(PivotLayout&)> change;
   };
   const Case cases[] = {
-      {"missing field", [](PivotSpec& p) { p.rowFields = {"NADA"}; }},
-      {"empty heading", [](PivotSpec& p) { p.sourceRange = "B1:E9"; }},
-      {"repeated heading", [](PivotSpec& p) { p.sourceRange = "A1:D9"; }},
-      {"no data rows", [](PivotSpec& p) { p.sourceRange = "A1:B1"; }},
-      {"same sheet", [](PivotSpec& p) { p.targetSheet = "Datos"; }},
-      {"no such sheet", [](PivotSpec& p) { p.sourceSheet = "Nada"; }},
-      {"no data field", [](PivotSpec& p) { p.dataFields.clear(); }},
-      {"two column fields", [](PivotSpec& p) { p.columnFields = {"COD", "N"}; }},
-      {"row and column", [](PivotSpec& p) { p.columnFields = {"COD"}; }},
+      {"missing field", [](PivotLayout& p) { p.rowFields = {"NADA"}; }},
+      {"empty heading", [](PivotLayout& p) { p.sourceRange = "B1:E9"; }},
+      {"repeated heading", [](PivotLayout& p) { p.sourceRange = "A1:D9"; }},
+      {"no data rows", [](PivotLayout& p) { p.sourceRange = "A1:B1"; }},
+      {"same sheet", [](PivotLayout& p) { p.targetSheet = "Datos"; }},
+      {"no such sheet", [](PivotLayout& p) { p.sourceSheet = "Nada"; }},
+      {"no data field", [](PivotLayout& p) { p.dataFields.clear(); }},
+      {"two column fields", [](PivotLayout& p) { p.columnFields = {"COD", "N"}; }},
+      {"row and column", [](PivotLayout& p) { p.columnFields = {"COD"}; }},
   };
   for (const Case& c : cases) {
-    PivotSpec p = ok;
+    PivotLayout p = ok;
     c.change(p);
     EXPECT_THROW(wb.addPivotTable(p), Error) << c.why;
   }
-  PivotSpec huge = ok;
+  PivotLayout huge = ok;
   huge.sourceRange = "A1:Z1048576";
   EXPECT_NE(errorOf([&] { wb.addPivotTable(huge); }).find("demasiado grande"), std::string::npos);
   wb.addPivotTable(ok);
@@ -262,7 +262,7 @@ TEST(PivotTable, BadSpecificationsAreRefused) {
   Sheet& big = wb.addSheet("Grande");
   big.setText("A1", "COD");
   big.rows().text("x").endRow();
-  PivotSpec late{"Q", "Grande", "A1:A9", "Tabla", "H3", {}, {}, {{"COD", Aggregate::Count, ""}}};
+  PivotLayout late{"Q", "Grande", "A1:A9", "Tabla", "H3", {}, {}, {{"COD", Aggregate::Count, ""}}};
   EXPECT_THROW(wb.addPivotTable(late), Error);
 }
 

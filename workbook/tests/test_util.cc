@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include "workbook/tests/soffice.h"
+
 namespace workbook::test {
 
 TempDir::TempDir() {
@@ -25,30 +27,9 @@ TempDir::~TempDir() {
 }
 
 int run(const std::vector<std::string>& argv, std::string* output) {
-  int pipefd[2];
-  if (pipe(pipefd) != 0) return -1;
-  pid_t pid = fork();
-  if (pid == 0) {
-    dup2(pipefd[1], 1);
-    dup2(pipefd[1], 2);
-    close(pipefd[0]);
-    close(pipefd[1]);
-    std::vector<char*> args;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    execvp(args[0], args.data());
-    _exit(127);
-  }
-  close(pipefd[1]);
-  std::string out;
-  char buf[4096];
-  ssize_t n;
-  while ((n = read(pipefd[0], buf, sizeof buf)) > 0) out.append(buf, static_cast<std::size_t>(n));
-  close(pipefd[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  if (output) *output = out;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  const soffice_test::Finished f = soffice_test::runCapturing(argv);
+  if (output) *output = f.output;
+  return WIFEXITED(f.status) ? WEXITSTATUS(f.status) : -1;
 }
 
 std::string python(const std::string& script, const std::vector<std::string>& args) {
@@ -61,18 +42,11 @@ std::string python(const std::string& script, const std::vector<std::string>& ar
 }
 
 void convertToCsv(const std::vector<std::filesystem::path>& files, const std::filesystem::path& outDir) {
-  std::filesystem::create_directories(outDir);
-  // Tokens: comma, double quote, UTF-8, from row 1, default columns, default
-  // language, quote text off, detect numbers, values as shown, formulas off,
-  // no BOM, every sheet to its own file.
-  std::vector<std::string> argv = {
-      "soffice", "-env:UserInstallation=file://" + (outDir / "profile").string(), "--headless", "--norestore",
-      "--convert-to", "csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,true,false,false,-1",
-      "--outdir", outDir.string()};
-  for (const auto& f : files) argv.push_back(f.string());
+  std::vector<std::string> names;
+  for (const auto& f : files) names.push_back(f.string());
   std::string out;
-  int rc = run(argv, &out);
-  ASSERT_EQ(rc, 0) << "soffice (LibreOffice) is needed by these tests:\n" << out;
+  ASSERT_TRUE(soffice_test::convertToCsv(names, outDir.string(), &out))
+      << "soffice (LibreOffice) is needed by these tests:\n" << out;
 }
 
 std::vector<std::vector<std::string>> readCsv(const std::filesystem::path& file) {

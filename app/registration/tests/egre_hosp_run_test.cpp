@@ -110,7 +110,7 @@ class EgreHospRunTest : public QObject {
     // Types a whole discharge from the clinical record number on, every field left by
     // Enter or Tab as the user does; the empty code fields ask for the look-up, which
     // the user declines.
-    void typeDischarge(const Typed& d) {
+    void typeDischarge(const Typed& d, bool lookUps = false) {
         enter("numhc", d.numhc);
         at("tipodoc");
         user().type(d.tipodoc);
@@ -135,12 +135,39 @@ class EgreHospRunTest : public QObject {
         pick("condicion", d.condicion);
         enter("coddiag1", d.dx1);
         QVERIFY(!line("des_coddiag1")->text().isEmpty());
-        for (const char* empty : {"coddiag2", "coddiag3", "coddiag4", "codcpt1", "codcpt2", "codcpt3", "codcpt4"})
-            enter(empty, "");
+        if (lookUps) {
+            // Left empty, the second diagnosis offers the look-up by description: the
+            // user accepts, searches and chooses with Enter.
+            user().answerNext("Activar la búsqueda por descripción", Qt::Key_Return);
+            user().whenOpens("hdx", [this](QWidget*) { searchAndChoose("NEUMON"); });
+            enter("coddiag2", "");
+            QVERIFY(line("des_coddiag2")->text().contains("NEUMON"));
+        } else {
+            enter("coddiag2", "");
+        }
+        for (const char* empty : {"coddiag3", "coddiag4", "codcpt1", "codcpt2", "codcpt3", "codcpt4"}) enter(empty, "");
         enter("ups", d.ups);
         QVERIFY(!line("des_ups")->text().isEmpty());
-        enter("codpsal", d.codpsal);
+        if (lookUps) {
+            // The physician through the field's "..." button.
+            at("codpsal");
+            user().whenOpens("hpersonal", [this](QWidget*) { searchAndChoose("HUAMANI"); });
+            user().click(form->button("bus_codpsal"));
+            QCOMPARE(line("codpsal")->text(), d.codpsal);
+        } else {
+            enter("codpsal", d.codpsal);
+        }
         QVERIFY(!line("des_codpsal")->text().isEmpty());
+    }
+
+    // In a look-up window: the text typed in its box, Enter to search, Enter in the list
+    // to choose its first row.
+    void searchAndChoose(const QString& text) {
+        QCOMPARE(user().focusName(), QString("txtTexto"));
+        user().type(text);
+        user().press(Qt::Key_Return);
+        QCOMPARE(user().focusName(), QString("grid"));
+        user().press(Qt::Key_Return);
     }
 
     void clickInto(const char* name) {
@@ -210,6 +237,23 @@ private slots:
         QCOMPARE(user().boxes.size(), 1);
         QVERIFY2(user().boxes[0].contains("ya se encuentra registrada en el sistema"), qPrintable(user().boxes[0]));
         QCOMPARE(rows(), size_t(2));
+        QVERIFY(user().unexpected.isEmpty());
+    }
+
+    void codesArePickedInTheLookUpWindows() {
+        start();
+        openFromTheMenu();
+        user().click(form->button("btnNuevo"));
+        Typed d = first();
+        d.codpsal = "14632190805";   // HUAMANI CONDORI ANA LUCIA
+        typeDischarge(d, true);
+        const QString chosen = line("coddiag2")->text();
+        QVERIFY(!chosen.isEmpty());
+        save();
+        QCOMPARE(user().boxes.back(), QString("Seguro de Grabar los datos"));
+        const dbf::Record r = stored("HC1001");
+        QCOMPARE(QString::fromStdString(core::rtrim(r.text("coddiag2"))), chosen);
+        QCOMPARE(QString::fromStdString(core::rtrim(r.text("codpsal"))), QString("14632190805"));
         QVERIFY(user().unexpected.isEmpty());
     }
 

@@ -33,6 +33,9 @@ private slots:
         QVERIFY(r.ui.saw("PASO PREVIO: Configurar el Establecimiento."));
         QCOMPARE(p.window().workspace()->subWindowList().size(), 1);   // the report-filter window lives hidden
         QVERIFY(!p.filters()->subWindow()->isVisible());
+        // Opened before the main window showed, the configuration still fits the workspace.
+        QVERIFY(p.window().workspace()->viewport()->rect().contains(
+            p.window().workspace()->subWindowList().front()->geometry()));
         QVERIFY(!p.window().bar("administracion", 1)->isEnabled());
         QVERIFY(p.window().bar("administracion", 12)->isEnabled());      // Salir
         QVERIFY(!p.window().bar("administracion", 10)->isEnabled());     // level is empty: never enabled
