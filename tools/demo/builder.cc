@@ -12,6 +12,7 @@
 #include "tools/demo/embedded.h"
 #include "tools/demo/icon.h"
 #include "tools/demo/password.h"
+#include "tools/demo/templates.h"
 
 namespace fs = std::filesystem;
 
@@ -166,6 +167,7 @@ void buildDemoRoot(const std::string& root) {
     fs::copy_file(base / "Data" / (schemaTable("emergencia_imp").name + ".dbf"),
                   base / "interfa/emergencia/trama/emergencia.dbf", fs::copy_options::overwrite_existing);
 
+    writeTemplates((base / "Plantillas").string());
     writeFile(base / "imagen" / "VAK.ICO", vakIcon());
 }
 
