@@ -8,6 +8,8 @@
 // category X99 is missing. Z000 is no code of `cie10`.
 #pragma once
 
+#include <chrono>
+#include <ctime>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -58,6 +60,17 @@ inline std::vector<Case> cases(bool emergencies) {
         {"1", 5, "1", {{"J200", "D"}}, "15-03-2016", "0000000002"},
     };
     return c;
+}
+
+// 7 March 2016, 10:00 local time: a run that day dates its workbook 03/07/2016.
+inline std::chrono::system_clock::time_point march7() {
+    std::tm t{};
+    t.tm_year = 116;
+    t.tm_mon = 2;
+    t.tm_mday = 7;
+    t.tm_hour = 10;
+    t.tm_isdst = -1;
+    return std::chrono::system_clock::from_time_t(std::mktime(&t));
 }
 
 struct MorbidityRoot {

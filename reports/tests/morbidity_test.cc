@@ -153,15 +153,7 @@ TEST(MorbidityReports, WorkbooksReadBackWithOpenpyxlAndLibreOffice) {
     core::Session& s = root.ctx.session;
     FilterView view;
     view.txtEdad = "Según ETAPAS DE VIDA";
-    const auto when = [] {
-        std::tm t{};
-        t.tm_year = 116;
-        t.tm_mon = 2;
-        t.tm_mday = 7;
-        t.tm_hour = 10;
-        t.tm_isdst = -1;
-        return std::chrono::system_clock::from_time_t(std::mktime(&t));
-    }();
+    const auto when = reports::test::march7();
 
     std::vector<Expect> expected;
     auto add = [&](const std::string& name, ReportDefinition d, Expect e) {

@@ -113,6 +113,39 @@ TEST(ReportSkeleton, AWorkbookThatCannotBeWrittenOrOpenedIsSaidAsNoExcel) {
     }
 }
 
+TEST(ReportSkeleton, ATemplateThatCannotBeFilledGoesToTheErrorHandler) {
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path&)> spoil;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"not a workbook", [](const fs::path& t) { std::ofstream(t) << "no soy un libro"; }, "dañado"},
+        {"no sheet Hoja1",
+         [](const fs::path& t) {
+             workbook::Workbook other;
+             other.addSheet("Otra");
+             other.saveTemplate(t);
+         },
+         "Hoja1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MorbidityRoot root;
+        c.spoil(root.dir.path / "Plantillas" / "R03_Morbilidad_ev2.xltx");
+        try {
+            r_morb_dx(root.ctx, FilterView{}, "egresos");
+            ADD_FAILURE() << "the report ran";
+        } catch (const workbook::Error& e) {
+            EXPECT_NE(std::string(e.what()).find(c.says), std::string::npos) << e.what();
+        }
+        // The run ended before its clean-up and before any workbook.
+        EXPECT_EQ(root.files("Temp").size(), 1u);
+        EXPECT_FALSE(fs::exists(root.dir.path / "Reportes"));
+        EXPECT_FALSE(root.ui.saw("Listo...."));
+    }
+}
+
 TEST(ReportSkeleton, TablesOtherWindowsHoldStayOpenAndWritable) {
     MorbidityRoot root;
     core::TableSet& tables = root.ctx.tables;
@@ -174,13 +207,7 @@ TEST(ReportSkeleton, ADefinitionOfItsOwnWritesItsCellsByTheColumnList) {
     d.dateCell = workbook::CellRef{2, 1};
     d.columns = {{"texto", "texto", 20}, {"cuenta", "-", 0}, {"dia", "dia", 11}, {"hora", "hora", 18}, {"nada", "-", 5}};
     d.widths = WidthRule::All;
-    std::tm day{};
-    day.tm_year = 116;
-    day.tm_mon = 2;
-    day.tm_mday = 7;
-    day.tm_hour = 12;
-    day.tm_isdst = -1;
-    ReportOutcome out = runReport(root.ctx, FilterView{}, d, std::chrono::system_clock::from_time_t(std::mktime(&day)));
+    ReportOutcome out = runReport(root.ctx, FilterView{}, d, reports::test::march7());
     ASSERT_EQ(out.end, ReportEnd::Shown);
 
     workbook::Workbook book = workbook::Workbook::open(out.workbook);
