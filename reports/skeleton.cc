@@ -95,7 +95,7 @@ ReportOutcome runReport(core::Context& ctx, const FilterView& view, const Report
 
     ctx.ui.status("Procesando ...", -1);
     {
-        const std::string table = def.table == "emergencias" ? "emergencias" : "egresos";
+        const std::string table = core::exactEquals(def.table, "emergencias") ? "emergencias" : "egresos";
         ReportSource ladata = def.filtered ? AbrirBD(ctx, table) : AbrirBD_materno(ctx, table);
         if (def.aggregate) def.aggregate(ladata, run);
     }
@@ -119,6 +119,7 @@ ReportOutcome runReport(core::Context& ctx, const FilterView& view, const Report
         out.workbook = saved.path;
         shown = saved.opened;
     } catch (const workbook::Error&) {
+        // Said below, as a missing Excel is.
     }
     if (!shown) {
         ctx.ui.message(kNoExcel, kNoExcelTitle, core::Icon::Stop);
