@@ -16,6 +16,7 @@
 #include "app/registration/egre_hosp.h"
 #include "app/reports/hetareox.h"
 #include "app/reports/rep_egr.h"
+#include "app/reports/report_bars.h"
 #include "app/shell/config_window.h"
 #include "app/shell/small_windows.h"
 #include "core/errors.h"
@@ -86,6 +87,7 @@ void Program::registerActions() {
     w.setHandler("rep_egr", [this](const std::string&) {
         if (repEgr_) repEgr_->Show();
     });
+    registerReportBars(w, *ctx_, *criteria_);
     w.setHandler("plantilla", [this](const std::string&) {
         ui_->message(shell::templateMessage(), "Aplicativo VAKO", core::Icon::None);
     });

@@ -212,7 +212,7 @@ struct Workbook::Impl {
   }
 
   void openTemplate(const std::filesystem::path& file);
-  void save(const std::filesystem::path& file);
+  void save(const std::filesystem::path& file, bool asTemplate);
 };
 
 void Workbook::Impl::openTemplate(const std::filesystem::path& file) {
@@ -334,7 +334,7 @@ void Workbook::Impl::openTemplate(const std::filesystem::path& file) {
   active = &sheets[static_cast<std::size_t>(std::clamp(tab, 0, static_cast<int>(sheets.size()) - 1))]->impl();
 }
 
-void Workbook::Impl::save(const std::filesystem::path& file) {
+void Workbook::Impl::save(const std::filesystem::path& file, bool asTemplate) {
   const std::string shown = file.string();
   if (sheets.empty()) throw Error("No se puede guardar el libro " + shown + ": no tiene hojas");
 
@@ -362,7 +362,7 @@ void Workbook::Impl::save(const std::filesystem::path& file) {
   types.reset(contentTypes);
   wb.reset(book);
   wbRels.reset(bookRels);
-  addOverride(types, bookPart, kCtWorkbook);
+  addOverride(types, bookPart, asTemplate ? kCtTemplate : kCtWorkbook);
   std::vector<std::pair<std::string, std::vector<Piece>>> entries;
   auto add = [&entries](const std::string& name, std::string text) {
     std::vector<Piece> pieces(1);
@@ -629,6 +629,8 @@ void Workbook::addPivotTable(const PivotLayout& layout) {
   impl_->pivots.push_back(std::move(builder));
 }
 
-void Workbook::save(const std::filesystem::path& file) { impl_->save(file); }
+void Workbook::save(const std::filesystem::path& file) { impl_->save(file, false); }
+
+void Workbook::saveTemplate(const std::filesystem::path& file) { impl_->save(file, true); }
 
 }  // namespace workbook

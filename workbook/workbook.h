@@ -54,6 +54,8 @@ class Workbook {
   // Saves as .xlsx: written to a temporary file in the same folder and
   // renamed over `file` at the end. Throws Error naming the file.
   void save(const std::filesystem::path& file);
+  // Saves as an .xltx template, the same way: opening it gives a new workbook.
+  void saveTemplate(const std::filesystem::path& file);
 
   struct Impl;
 

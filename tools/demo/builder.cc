@@ -12,6 +12,7 @@
 #include "tools/demo/embedded.h"
 #include "tools/demo/pictures.h"
 #include "tools/demo/password.h"
+#include "tools/demo/templates.h"
 
 namespace fs = std::filesystem;
 
@@ -167,6 +168,7 @@ void buildDemoRoot(const std::string& root) {
                   base / "interfa/emergencia/trama/emergencia.dbf", fs::copy_options::overwrite_existing);
 
     for (const Picture& p : pictures()) writeFile(base / "imagen" / p.file, pictureFile(p));
+    writeTemplates((base / "Plantillas").string());
 }
 
 }  // namespace demo

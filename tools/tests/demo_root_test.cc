@@ -14,7 +14,9 @@
 #include "tools/demo/csv.h"
 #include "tools/demo/embedded.h"
 #include "tools/demo/password.h"
+#include "tools/demo/templates.h"
 #include "tools/tests/helpers.h"
+#include "workbook/workbook.h"
 
 namespace fs = std::filesystem;
 
@@ -72,6 +74,17 @@ TEST_F(DemoRoot, HasTheFoldersTemplatesAndPictures) {
     uint32_t size = uint8_t(bytes[14]) | uint8_t(bytes[15]) << 8 | uint8_t(bytes[16]) << 16;
     uint32_t offset = uint8_t(bytes[18]) | uint8_t(bytes[19]) << 8;
     EXPECT_EQ(offset + size, bytes.size());
+}
+
+TEST_F(DemoRoot, EveryReportTemplateIsInPlantillas) {
+    ASSERT_FALSE(templateNames().empty());
+    for (const std::string& name : templateNames()) {
+        SCOPED_TRACE(name);
+        fs::path file = root_->path() / "Plantillas" / (name + ".xltx");
+        ASSERT_TRUE(fs::is_regular_file(file));
+        workbook::Workbook book = workbook::Workbook::open(file);
+        EXPECT_TRUE(book.findSheet("Hoja1"));
+    }
 }
 
 TEST_F(DemoRoot, EveryTableHasItsColumnsRowsAndIndex) {

@@ -115,6 +115,25 @@ TEST_F(TemplateTest, TemplateStaysAndCopyIsAWorkbook) {
   EXPECT_TRUE(parts.count("docProps/core.xml"));
 }
 
+// A template the layer writes itself is a template package, and opening it again
+// gives a workbook with the same cells.
+TEST_F(TemplateTest, SavedTemplateOpensAsANewWorkbook) {
+  test::TempDir dir;
+  Workbook made;
+  Sheet& h = made.addSheet("Hoja1");
+  h.setText("B6", "Ámbito :");
+  h.setColumnWidth("A", 0);
+  made.saveTemplate(dir / "hecha.xltx");
+  auto parts = readPackage(dir / "hecha.xltx");
+  EXPECT_NE(parts["[Content_Types].xml"].find("spreadsheetml.template.main+xml"), std::string::npos);
+
+  Workbook wb = Workbook::open(dir / "hecha.xltx");
+  EXPECT_EQ(std::get<std::string>(wb.sheet("Hoja1").value("B6")), "Ámbito :");
+  wb.save(dir / "reporte.xlsx");
+  EXPECT_NE(readPackage(dir / "reporte.xlsx")["[Content_Types].xml"].find("spreadsheetml.sheet.main+xml"),
+            std::string::npos);
+}
+
 // A template as Excel writes it: shared strings with rich text, shared
 // formulas and a calculation chain.
 TEST_F(TemplateTest, ExcelStylePartsArePreserved) {

@@ -1,0 +1,146 @@
+// Typing discharges into the open discharge form as a user does, for whole-window
+// tests: every field by its name, left by Enter or Tab, the look-ups answered from the
+// catalogues the form holds open.
+#pragma once
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QtTest>
+
+#include "app/registration/egre_hosp.h"
+#include "app/tests/user_driver.h"
+#include "core/dates.h"
+
+inline QString date(int daysFromToday) {
+    return QString::fromStdString(core::formatDate(core::addDays(core::today(), daysFromToday)));
+}
+
+// One discharge as the user types it.
+struct Typed {
+    QString numhc, tipodoc, doc, etnia, financia, apell, nomb, sexo, edad, tipoedad, ubigeo, fecing, fecegr,
+        condicion, dx1, ups, codpsal;
+    int stay;
+};
+
+inline Typed first() {
+    return {"HC1001", "1", "45678901", "80", "02", "QUISPE MAMANI", "ROSA", "2", "30", "A", "150101",
+            date(-3), date(0), "1", "A090", "240100", "14012345601", 3};
+}
+
+inline Typed second() {
+    return {"HC1002", "9", "", "01", "01", "HUAMAN", "PEDRO", "1", "45", "A", "150103",
+            date(-6), date(-1), "1", "J189", "240100", "14178902301", 5};
+}
+
+// The typing steps of a test that drives an open discharge form with its UserDriver.
+class DischargeTyping {
+protected:
+    virtual ~DischargeTyping() = default;
+    virtual UserDriver& user() = 0;
+    egre_hosp* form = nullptr;
+
+    QLineEdit* line(const char* name) { return form->line(name); }
+
+    // Where the focus is, by name, after the last key.
+    void at(const char* name) {
+        QVERIFY2(user().focusName() == name,
+                 qPrintable(QString("focus in %1, expected %2").arg(user().focusName(), name)));
+    }
+
+    // A code or text field: its text, then Enter.
+    void enter(const char* name, const QString& text) {
+        at(name);
+        if (!text.isEmpty()) user().type(text);
+        user().press(Qt::Key_Return);
+    }
+    // A list: the start of the entry's text, then Enter.
+    void pick(const char* name, const QString& start) {
+        at(name);
+        user().type(start);
+        auto* c = qobject_cast<QComboBox*>(QApplication::focusWidget());
+        QVERIFY2(c && c->currentText().startsWith(start), qPrintable(QString("%1: %2").arg(name, start)));
+        user().press(Qt::Key_Return);
+    }
+    // A date: its text, then Tab.
+    void tabOut(const char* name, const QString& text) {
+        at(name);
+        user().type(text);
+        user().press(Qt::Key_Tab);
+    }
+
+    // Types a whole discharge from the clinical record number on, every field left by
+    // Enter or Tab as the user does; the empty code fields ask for the look-up, which
+    // the user declines.
+    void typeDischarge(const Typed& d, bool lookUps = false) {
+        enter("numhc", d.numhc);
+        at("tipodoc");
+        user().type(d.tipodoc);
+        if (d.tipodoc == "1") {
+            user().press(Qt::Key_Return);
+            enter("doc_iden", d.doc);
+        }
+        enter("etnia", d.etnia);
+        QVERIFY(!line("des_etnia")->text().isEmpty());
+        pick("financia", d.financia);
+        enter("apell", d.apell);
+        enter("nomb", d.nomb);
+        pick("sexo", d.sexo);
+        enter("edad", d.edad);
+        pick("tipoedad", d.tipoedad);
+        enter("ubigeo", d.ubigeo);
+        QVERIFY(!line("des_dist")->text().isEmpty());
+        tabOut("fecing", d.fecing);
+        tabOut("fecegr", d.fecegr);
+        // The stay is worked out when the discharge date is left.
+        QCOMPARE(line("totalest")->text(), QString::number(d.stay));
+        pick("condicion", d.condicion);
+        enter("coddiag1", d.dx1);
+        QVERIFY(!line("des_coddiag1")->text().isEmpty());
+        if (lookUps) {
+            // Left empty, the second diagnosis offers the look-up by description: the
+            // user accepts, searches and chooses with Enter.
+            user().answerNext("Activar la búsqueda por descripción", Qt::Key_Return);
+            user().whenOpens("hdx", [this](QWidget*) { searchAndChoose("NEUMON"); });
+            enter("coddiag2", "");
+            QVERIFY(line("des_coddiag2")->text().contains("NEUMON"));
+        } else {
+            enter("coddiag2", "");
+        }
+        for (const char* empty : {"coddiag3", "coddiag4", "codcpt1", "codcpt2", "codcpt3", "codcpt4"}) enter(empty, "");
+        enter("ups", d.ups);
+        QVERIFY(!line("des_ups")->text().isEmpty());
+        if (lookUps) {
+            // The physician through the field's "..." button.
+            at("codpsal");
+            user().whenOpens("hpersonal", [this](QWidget*) { searchAndChoose("HUAMANI"); });
+            user().click(form->button("bus_codpsal"));
+            QCOMPARE(line("codpsal")->text(), d.codpsal);
+        } else {
+            enter("codpsal", d.codpsal);
+        }
+        QVERIFY(!line("des_codpsal")->text().isEmpty());
+    }
+
+    // In a look-up window: the text typed in its box, Enter to search, Enter in the list
+    // to choose its first row.
+    void searchAndChoose(const QString& text) {
+        QCOMPARE(user().focusName(), QString("txtTexto"));
+        user().type(text);
+        user().press(Qt::Key_Return);
+        QCOMPARE(user().focusName(), QString("grid"));
+        user().press(Qt::Key_Return);
+    }
+
+    void clickInto(const char* name) {
+        QWidget* w = form->widget(name);
+        QVERIFY(w);
+        user().click(w);
+        at(name);
+    }
+
+    void save() {
+        user().boxes.clear();
+        user().click(form->button("btnGuardar"));
+    }
+};

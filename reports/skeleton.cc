@@ -1,0 +1,138 @@
+#include "reports/skeleton.h"
+
+#include <ctime>
+
+#include "core/dates.h"
+#include "core/desktop_opener.h"
+#include "core/text.h"
+#include "dbf/error.h"
+#include "dbf/table.h"
+#include "reports/caption.h"
+#include "shell/scope.h"
+#include "workbook/error.h"
+#include "workbook/report.h"
+
+namespace reports {
+namespace {
+
+std::tm localDay(std::chrono::system_clock::time_point when) {
+    std::time_t t = std::chrono::system_clock::to_time_t(when);
+    std::tm local{};
+    localtime_r(&t, &local);
+    return local;
+}
+
+// 7 March 2016 gives "03/07/2016", month first.
+std::string runDate(std::chrono::system_clock::time_point when) {
+    std::tm d = localDay(when);
+    char b[32];
+    std::snprintf(b, sizeof b, "%02d/%02d/%04d", d.tm_mon + 1, d.tm_mday, d.tm_year + 1900);
+    return b;
+}
+
+std::string dateTimeText(const workbook::DateTime& t) {
+    dbf::DateTime d{{t.year, t.month, t.day}, ((t.hour * 60 + t.minute) * 60 + t.second) * 1000};
+    return core::formatDateTime(d);
+}
+
+}  // namespace
+
+int ResultRows::field(std::string_view name) const {
+    for (size_t i = 0; i < fields.size(); ++i)
+        if (dbf::sameName(fields[i], name)) return static_cast<int>(i);
+    return -1;
+}
+
+void writeResultRows(workbook::Workbook&, workbook::Sheet& sheet, const ReportDefinition& def, const ReportRun& run) {
+    const ResultRows& result = run.xDataReporte;
+    std::vector<int> source;
+    for (const SheetColumn& c : def.columns) {
+        int i = result.field(c.field);
+        if (i < 0) throw workbook::Error("El reporte " + def.program + " no tiene el campo " + c.field);
+        source.push_back(i);
+    }
+    std::uint32_t row = def.firstRow;
+    for (const std::vector<workbook::Value>& values : result.rows) {
+        for (std::uint32_t col = 1; col <= source.size(); ++col) {
+            const workbook::Value& v = values.at(static_cast<size_t>(source[col - 1]));
+            if (std::holds_alternative<std::monostate>(v)) continue;
+            if (const auto* text = std::get_if<std::string>(&v)) sheet.setText(row, col, core::trim(*text));
+            else if (const auto* t = std::get_if<workbook::DateTime>(&v)) sheet.setText(row, col, dateTimeText(*t));
+            else sheet.setValue(row, col, v);
+        }
+        ++row;
+    }
+    const size_t widths = def.widths == WidthRule::All || def.columns.empty() ? def.columns.size() : def.columns.size() - 1;
+    for (size_t i = 0; i < widths; ++i) sheet.setColumnWidth(f_celdaC(static_cast<int>(i + 1)), def.columns[i].width);
+}
+
+std::optional<std::filesystem::path> findReportTemplate(core::Context& ctx, const std::string& name) {
+    // The .xltx the workbook layer reads comes first: no wait for an old .XLT.
+    for (const char* ext : {".XLTX", ".XLT"}) {
+        if (!name.empty()) {
+            auto found = workbook::findNoCase(ctx.folders.root, std::filesystem::path("Plantillas") / (name + ext));
+            if (found && std::filesystem::is_regular_file(*found)) return found;
+        }
+        ctx.ui.status("No existe el archivo " + name + ext, 10000);
+    }
+    return std::nullopt;
+}
+
+ReportOutcome runReport(core::Context& ctx, const FilterView& view, const ReportDefinition& def,
+                        std::chrono::system_clock::time_point when) {
+    ReportRun run(ctx, when);
+    ReportOutcome out;
+    std::optional<std::filesystem::path> templ = findReportTemplate(ctx, def.templateName);
+    if (!templ) return out;
+    run.arch_xls = templ->filename().string();
+
+    // The work table: a fresh file of the definition's columns, erased by the clean-up.
+    run.cfiletmp0 = shell::NomArchTmp(ctx);
+    if (run.cfiletmp0.empty())
+        throw dbf::Error(dbf::ErrorCode::Io, ctx.folders.temp, "No hay nombres libres en la carpeta temporal");
+    dbf::Table trabajo = dbf::Table::create(run.cfiletmp0, def.workColumns);
+    out.cfiletmp0 = run.cfiletmp0;
+
+    ctx.ui.status("Procesando ...", -1);
+    {
+        const std::string table = core::exactEquals(def.table, "emergencias") ? "emergencias" : "egresos";
+        ReportSource ladata = def.filtered ? AbrirBD(ctx, table) : AbrirBD_materno(ctx, table);
+        if (def.aggregate) def.aggregate(ladata, run);
+    }
+
+    ctx.ui.status("Abriendo aplicación Excel.", -1);
+    run.ccriterio = f_DescCriterio(ctx.session.vm, view);
+    ctx.ui.status("Preparando la tabla del reporte", -1);
+    workbook::Workbook book = workbook::Workbook::open(*templ);
+    workbook::Sheet& sheet = book.sheet(def.sheet);
+    if (def.header)
+        for (const HeaderCell& c : def.header(run)) sheet.setText(c.row, c.column, c.value);
+    if (def.dateCell) sheet.setText(def.dateCell->row, def.dateCell->column, runDate(when));
+    (def.writeRows ? def.writeRows : RowsWriter(writeResultRows))(book, sheet, def, run);
+
+    // The workbook is shown saved under Reportes/; one that cannot be written or opened
+    // ends the run as a missing Excel does, the work table left where it is.
+    core::DialogsOpener opener(ctx.ui);
+    bool shown = false;
+    try {
+        workbook::SavedReport saved = workbook::saveReport(book, ctx.folders.root, run.arch_xls, opener, when);
+        out.workbook = saved.path;
+        shown = saved.opened;
+    } catch (const workbook::Error&) {
+        // Said below, as a missing Excel is.
+    }
+    if (!shown) {
+        ctx.ui.message(kNoExcel, kNoExcelTitle, core::Icon::Stop);
+        out.end = ReportEnd::NotShown;
+        return out;
+    }
+
+    trabajo.close();
+    std::error_code ec;
+    std::filesystem::remove(run.cfiletmp0, ec);
+    ctx.ui.status("Listo....", -1);
+    out.end = ReportEnd::Shown;
+    return out;
+}
+
+}  // namespace reports
