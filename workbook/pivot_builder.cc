@@ -108,15 +108,18 @@ void PivotBuilder::value(std::size_t i, Kind kind, double number, const std::str
   }
   if (f.axis) {
     std::uint32_t idx = item(f, kind, number, text);
-    records_ += "<x v=\"";
-    xml::appendUInt(records_, idx);
-    records_ += "\"/>";
+    if (spec_.keepRecords) {
+      records_ += "<x v=\"";
+      xml::appendUInt(records_, idx);
+      records_ += "\"/>";
+    }
     for (std::size_t k = 0; k < rowFields_.size(); ++k) {
       if (rowFields_[k] == i) key_[k] = idx;
     }
     if (!colFields_.empty() && colFields_[0] == i) key_[rowFields_.size()] = idx;
     return;
   }
+  if (!spec_.keepRecords) return;
   switch (kind) {
     case kBlank: records_ += "<m/>"; break;
     case kText:
@@ -140,7 +143,7 @@ void PivotBuilder::feed(std::uint32_t row, std::span<const FeedCell> cells) {
   for (const FeedCell& c : cells) {
     if (c.column >= source_.column1 && c.column <= source_.column2) byField_[c.column - source_.column1] = &c;
   }
-  records_ += "<r>";
+  if (spec_.keepRecords) records_ += "<r>";
   for (std::size_t i = 0; i < fields_.size(); ++i) {
     const FeedCell* c = byField_[i];
     if (!c) {
@@ -155,7 +158,7 @@ void PivotBuilder::feed(std::uint32_t row, std::span<const FeedCell> cells) {
       default: value(i, kBlank, 0, nullptr); break;
     }
   }
-  records_ += "</r>";
+  if (spec_.keepRecords) records_ += "</r>";
   std::vector<Acc>& acc = cells_[key_];
   acc.resize(dataFields_.size());
   for (std::size_t d = 0; d < dataFields_.size(); ++d) {
@@ -240,7 +243,7 @@ std::string PivotBuilder::definitionXml(const std::string& sheet, const std::str
       "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\" r:id=\"" +
       relId + "\" refreshOnLoad=\"1\" refreshedBy=\"VAK\" createdVersion=\"3\" refreshedVersion=\"3\" "
               "minRefreshableVersion=\"3\" recordCount=\"" +
-      std::to_string(source_.row2 - source_.row1) + "\"><cacheSource type=\"worksheet\"><worksheetSource ref=\"" +
+      std::to_string(recordCount()) + "\"><cacheSource type=\"worksheet\"><worksheetSource ref=\"" +
       rangeName(source_) + "\" sheet=\"" + xml::escaped(sheet, true) + "\"/></cacheSource><cacheFields count=\"" +
       std::to_string(fields_.size()) + "\">";
   for (const Field& f : fields_) {
@@ -290,7 +293,12 @@ std::vector<Piece> PivotBuilder::recordsPart() const {
       "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
       "<pivotCacheRecords xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
       "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\" count=\"" +
-      std::to_string(source_.row2 - source_.row1) + "\">";
+      std::to_string(recordCount()) + "\">";
+  if (!spec_.keepRecords) {
+    pieces.resize(2);
+    pieces[1].text = "</pivotCacheRecords>";
+    return pieces;
+  }
   pieces[1].file = file_.get();
   pieces[2].text = records_;
   pieces[3].text = blankRecord_;

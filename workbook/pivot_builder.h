@@ -69,6 +69,8 @@ class PivotBuilder : public RowSink {
   void value(std::size_t field, Kind kind, double number, const std::string* text);
   std::uint32_t item(Field& f, Kind kind, double number, const std::string* text);
   void flushRecords();
+  // Records the cache part holds: one per row of the range, or none.
+  std::uint64_t recordCount() const { return spec_.keepRecords ? source_.row2 - source_.row1 : 0; }
 
   PivotSpec spec_;
   Range source_;

@@ -594,7 +594,8 @@ void Workbook::addPivotTable(const PivotSpec& spec) {
   Range range = parseRange(spec.sourceRange);
   if (range.row2 == range.row1) fail("el rango " + spec.sourceRange + " no tiene filas de datos bajo los encabezados");
   // The cache holds a record per row of the range, empty rows included.
-  if (static_cast<std::uint64_t>(range.row2 - range.row1) * (range.column2 - range.column1 + 1) > 20'000'000) {
+  if (spec.keepRecords &&
+      static_cast<std::uint64_t>(range.row2 - range.row1) * (range.column2 - range.column1 + 1) > 20'000'000) {
     fail("el rango " + spec.sourceRange + " es demasiado grande (más de 20 millones de celdas)");
   }
   parseCell(spec.targetCell);
