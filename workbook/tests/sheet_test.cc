@@ -297,6 +297,35 @@ TEST(Save, SavingTwiceGivesTheSameParts) {
   EXPECT_NE(a["xl/pivotCache/pivotCacheRecords1.xml"].find("count=\"4\""), std::string::npos);
 }
 
+TEST(PivotTable, ACacheWithoutRecordsKeepsItsFieldsAndItsCount) {
+  test::TempDir dir;
+  Workbook wb;
+  Sheet& d = wb.addSheet("Datos");
+  Sheet& t = wb.addSheet("Tabla");
+  d.setText("A1", "COD");
+  d.setText("B1", "N");
+  d.setText("C1", "X");
+  // Far beyond what a cache with its records may take.
+  PivotSpec spec{"P", "Datos", "A1:Z1048576", "Tabla", "A3", {}, {}, {{"COD", Aggregate::Count, ""}}};
+  for (char c = 'D'; c <= 'Z'; ++c) d.setText(std::string(1, c) + "1", std::string("F") + c);
+  spec.keepRecords = false;
+  wb.addPivotTable(spec);
+  RowWriter& w = d.rows();
+  w.text("a").number(1).endRow();
+  w.text("b").number(2.5).endRow();
+  wb.save(dir / "p.xlsx");
+  auto parts = readPackage(dir / "p.xlsx");
+  const std::string& records = parts["xl/pivotCache/pivotCacheRecords1.xml"];
+  EXPECT_NE(records.find("count=\"0\""), std::string::npos) << records;
+  EXPECT_EQ(records.find("<r>"), std::string::npos) << records;
+  const std::string& definition = parts["xl/pivotCache/pivotCacheDefinition1.xml"];
+  EXPECT_NE(definition.find("recordCount=\"0\""), std::string::npos);
+  EXPECT_NE(definition.find("refreshOnLoad=\"1\""), std::string::npos);
+  EXPECT_NE(definition.find("<cacheField name=\"N\""), std::string::npos);
+  EXPECT_NE(definition.find("maxValue=\"2.5\""), std::string::npos);
+  EXPECT_EQ(std::get<double>(t.value("A4")), 2.0);
+}
+
 // A write that fails half-way (here: the file size limit, as a full disk
 // would) must leave the earlier file untouched and no temporary behind.
 TEST(Save, FailedWriteKeepsTheOldFile) {
