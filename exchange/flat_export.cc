@@ -312,19 +312,28 @@ public:
         return !d.empty() && !(d < from) && !(to < d);
     }
 
+    // The rows in the range. The rows written afterwards are taken from the same stored
+    // rows, so that what another program appends meanwhile cannot make them more.
     size_t count(const dbf::Date& from, const dbf::Date& to) {
         size_t n = 0;
-        table_.forEach([&](const dbf::RowView& r) { n += inRange(r, from, to) ? 1 : 0; });
+        last_ = table_.recordCount();
+        table_.scan([&](const dbf::RowView& r) {
+            if (r.recno() >= last_) return false;
+            n += inRange(r, from, to) ? 1 : 0;
+            return true;
+        });
         return n;
     }
 
     size_t rows(const dbf::Date& from, const dbf::Date& to, const std::function<void(const std::vector<FlatCell>&)>& fn) {
         size_t n = 0;
-        table_.forEach([&](const dbf::RowView& r) {
-            if (!inRange(r, from, to)) return;
+        table_.scan([&](const dbf::RowView& r) {
+            if (r.recno() >= last_) return false;
+            if (!inRange(r, from, to)) return true;
             fill(r);
             fn(cells_);
             ++n;
+            return true;
         });
         return n;
     }
@@ -348,6 +357,7 @@ private:
     const KindDef& def_;
     dbf::Table table_;
     int fecegr_ = -1;
+    size_t last_ = static_cast<size_t>(-1);   // rows from this one on are not taken
     std::unique_ptr<Catalog> catalogs_[kCatalogs];
     std::vector<BoundJoin> joins_;
     std::vector<BoundColumn> columns_;

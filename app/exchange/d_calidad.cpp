@@ -1,27 +1,18 @@
 #include "app/exchange/d_calidad.h"
 
 #include <QComboBox>
-#include <QGroupBox>
-#include <QHBoxLayout>
 #include <QPushButton>
-#include <QRadioButton>
 #include <QVBoxLayout>
 
+#include "app/exchange/kind_options.h"
 #include "exchange/quality.h"
 
 d_calidad::d_calidad(core::Context& ctx, QWidget* parent) : ExchangeWindow(ctx, exchange::qualityParams(), parent) {
-    auto* group = new QGroupBox(this);
-    group->setObjectName("opcion");
-    auto* row = new QHBoxLayout(group);
-    egresos = new QRadioButton("Egresos", group);
-    egresos->setObjectName("egresos");
-    emergencias = new QRadioButton("Emergencias", group);
-    emergencias->setObjectName("emergencias");
+    KindOptions options(this, "egresos", "emergencias");
+    egresos = options.egresos;
+    emergencias = options.emergencias;
     egresos->setChecked(true);
-    row->addWidget(egresos);
-    row->addWidget(emergencias);
-    row->addStretch();
-    extraArea()->addWidget(group);
+    extraArea()->addWidget(options.group);
     setTabOrder(month, egresos);
     setTabOrder(egresos, emergencias);
     setTabOrder(emergencias, action);

@@ -12,6 +12,7 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include "app/exchange/kind_options.h"
 #include "app/guard.h"
 #include "app/lookups/focus_keeper.h"
 
@@ -37,15 +38,10 @@ d_exportar::d_exportar(core::Context& ctx, const std::string& tabla, QWidget* pa
     keeper_ = new FocusKeeper(this);
     auto* layout = new QVBoxLayout(this);
 
-    option = new QGroupBox(this);
-    option->setObjectName("opcion");
-    auto* kinds = new QHBoxLayout(option);
-    optEgr = new QRadioButton("Egresos", option);
-    optEgr->setObjectName("optEgr");
-    optEme = new QRadioButton("Emergencias", option);
-    optEme->setObjectName("optEme");
-    kinds->addWidget(optEgr);
-    kinds->addWidget(optEme);
+    KindOptions kinds(this, "optEgr", "optEme");
+    option = kinds.group;
+    optEgr = kinds.egresos;
+    optEme = kinds.emergencias;
     layout->addWidget(option);
     for (QWidget* w : {static_cast<QWidget*>(option), static_cast<QWidget*>(optEgr), static_cast<QWidget*>(optEme)})
         w->hide();
