@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <set>
@@ -64,13 +65,13 @@ const CatalogDef& catalogDef(Cat c) {
 // One part of a look-up key, taken from the record's fields.
 struct Part {
     enum class Pick { Whole, FirstOfTrimmed, Slice, LastTwoOfTrimmed, Constant } pick = Pick::Whole;
-    std::vector<const char*> fields;   // Whole: these fields one after another
+    std::vector<std::string> fields;   // Whole: these fields one after another
     size_t from = 0, length = 0;       // Slice
     const char* constant = nullptr;
 };
 
 Part f(const char* field) { return {Part::Pick::Whole, {field}}; }
-Part joined(std::vector<const char*> fields) { return {Part::Pick::Whole, std::move(fields)}; }
+Part joined(std::vector<std::string> fields) { return {Part::Pick::Whole, std::move(fields)}; }
 Part first(const char* field) { return {Part::Pick::FirstOfTrimmed, {field}}; }
 Part slice(const char* field, size_t from, size_t length) { return {Part::Pick::Slice, {field}, from, length}; }
 Part lastTwo(const char* field) { return {Part::Pick::LastTwoOfTrimmed, {field}}; }
@@ -111,9 +112,9 @@ std::vector<Column> establishmentColumns() {
             fld("nombre", "nomb"),         fld("apellido", "apell")};
 }
 
-std::vector<Join> cie10Joins(const std::vector<const char*>& codes) {
+std::vector<Join> cie10Joins(const std::vector<std::string>& codes) {
     std::vector<Join> j;
-    for (const char* c : codes) j.push_back({c, CIE, {f(c)}});
+    for (const std::string& c : codes) j.push_back({c, CIE, {f(c.c_str())}});
     return j;
 }
 
@@ -138,9 +139,7 @@ const KindDef& dischargeDef() {
                    {"gpp", GPP, {f("prof_parto")}},
                    {"med", MED, {f("codpsal"), f("renipress")}},
                    {"col", COL, {lastTwo("codpsal")}}};
-        const std::vector<const char*> codes = {"coddiag1", "coddiag2", "coddiag3", "coddiag4", "cemorb1",
-                                                "cemorb2",  "codcpt1",  "codcpt2",  "codcpt3",  "codcpt4"};
-        for (Join& j : cie10Joins(codes)) d.joins.push_back(std::move(j));
+        for (Join& j : cie10Joins(kDischargeCodes)) d.joins.push_back(std::move(j));
         const std::vector<Column> rest = {
             desc("tip_doc", "doc", "des_doc"), fld("documento", "doc_iden"), fld("cod_etnia", "etnia"),
             desc("etnia", "etn", "desetni"), fld("cod_sexo", "sexo"), sex("sexo", "sexo"), fld("edad", "edad"),
@@ -263,7 +262,7 @@ public:
             BoundJoin b{catalogs_[j.cat].get(), {}};
             for (const Part& p : j.parts) {
                 BoundPart bp{p, {}};
-                for (const char* name : p.fields) bp.fields.push_back(fieldOf(name));
+                for (const std::string& name : p.fields) bp.fields.push_back(fieldOf(name));
                 b.parts.push_back(std::move(bp));
             }
             joins_.push_back(std::move(b));

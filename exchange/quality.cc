@@ -24,21 +24,18 @@ const char* const kOnlyDischarges =
     "El Control de Calidad examina los EGRESOS del mes: seleccione la opción \"Egresos\".";
 constexpr size_t kObsWidth = 200;
 
-// The code slots: the discharge column and the work-table columns of code and verdict.
+// The work-table columns of the code slots: the code and its verdict.
 struct Slot {
-    const char* column;
     const char* code;
     const char* verdict;
 };
-const Slot kSlots[10] = {{"coddiag1", "diag1", "xdiag1"}, {"coddiag2", "diag2", "xdiag2"},
-                         {"coddiag3", "diag3", "xdiag3"}, {"coddiag4", "diag4", "xdiag4"},
-                         {"cemorb1", "cem1", "xdiag5"},   {"cemorb2", "cem2", "xdiag6"},
-                         {"codcpt1", "cpt1", "xdiag7"},   {"codcpt2", "cpt2", "xdiag8"},
-                         {"codcpt3", "cpt3", "xdiag9"},   {"codcpt4", "cpt4", "xdiag10"}};
+const Slot kSlots[10] = {{"diag1", "xdiag1"}, {"diag2", "xdiag2"}, {"diag3", "xdiag3"}, {"diag4", "xdiag4"},
+                         {"cem1", "xdiag5"},  {"cem2", "xdiag6"},  {"cpt1", "xdiag7"},  {"cpt2", "xdiag8"},
+                         {"cpt3", "xdiag9"},  {"cpt4", "xdiag10"}};
 
-int columnOf(const dbf::Schema& s, const char* name) {
+int columnOf(const dbf::Schema& s, std::string_view name) {
     int i = s.index(name);
-    if (i < 0) throw dbf::Error(dbf::ErrorCode::NoSuchField, table::egresos, std::string("No existe el campo ") + name);
+    if (i < 0) throw dbf::Error(dbf::ErrorCode::NoSuchField, table::egresos, "No existe el campo " + std::string(name));
     return i;
 }
 
@@ -107,7 +104,7 @@ struct QualityChecks::Impl {
           medicos(ctx, keys("medicos", {"codpsal"})),
           cie10(ctx, {"cie10", {"codigo"}, {"sexo", "E_min", "Te_min", "E_max", "Te_max"}, {}, false}),
           today(day) {
-        auto c = [&](const char* n) { return columnOf(s, n); };
+        auto c = [&](std::string_view n) { return columnOf(s, n); };
         f.renipress = c("renipress"), f.e_cdpto = c("e_cdpto"), f.e_cprov = c("e_cprov"), f.e_cdist = c("e_cdist");
         f.cod_disa = c("cod_disa"), f.cod_red = c("cod_red"), f.cod_mred = c("cod_mred"), f.doc_iden = c("doc_iden");
         f.etnia = c("etnia"), f.sexo = c("sexo"), f.edad = c("edad"), f.tipoedad = c("tipoedad");
@@ -116,7 +113,7 @@ struct QualityChecks::Impl {
         f.estadio = c("estadio"), f.valor_t = c("valor_t"), f.valor_n = c("valor_n"), f.valor_m = c("valor_m");
         f.tratamien = c("tratamien"), f.prof_parto = c("prof_parto"), f.fecparto = c("fecparto");
         f.rnvivo = c("rnvivo"), f.rnmuerto = c("rnmuerto"), f.codpsal = c("codpsal");
-        for (size_t i = 0; i < f.slots.size(); ++i) f.slots[i] = c(kSlots[i].column);
+        for (size_t i = 0; i < f.slots.size(); ++i) f.slots[i] = c(kDischargeCodes[i]);
     }
 
     // Only active rows count: financiers of state 1, oncology codes of state "A".
@@ -293,10 +290,10 @@ QualityResult controlMonth(core::Context& ctx, const Period& period) {
         std::array<int, 10> slots{};
         res.examined = examineMonth(ctx, period.n_periodo, period.c_mes, [&](const dbf::RowView& r, const Examination& ex) {
             if (egr < 0) {
-                const dbf::Schema& s = r.schema();
-                egr = s.index("renipress"), num = s.index("numhc"), doc = s.index("doc_iden"), sex = s.index("sexo");
-                age = s.index("edad"), type = s.index("tipoedad"), ing = s.index("fecing"), out = s.index("fecegr");
-                for (size_t i = 0; i < slots.size(); ++i) slots[i] = s.index(kSlots[i].column);
+                auto c = [&](std::string_view n) { return columnOf(r.schema(), n); };
+                egr = c("renipress"), num = c("numhc"), doc = c("doc_iden"), sex = c("sexo"), age = c("edad");
+                type = c("tipoedad"), ing = c("fecing"), out = c("fecegr");
+                for (size_t i = 0; i < slots.size(); ++i) slots[i] = c(kDischargeCodes[i]);
             }
             row = blank;
             char* p = row.data();
