@@ -3,26 +3,9 @@
 // one field at a time.
 #pragma once
 
-#include <string>
-#include <utility>
-#include <vector>
-
-#include "dbf/value.h"
+#include "exchange/tests/installation.h"
 
 namespace exchange_test {
-
-using Values = std::vector<std::pair<std::string, dbf::Value>>;
-
-// The same values with some replaced or added.
-inline Values with(Values base, const Values& changes) {
-    for (const auto& [k, v] : changes) {
-        bool found = false;
-        for (auto& [bk, bv] : base)
-            if (bk == k) bv = v, found = true;
-        if (!found) base.push_back({k, v});
-    }
-    return base;
-}
 
 // A discharge of HOSPITAL DE APOYO VILLA EL SALVADOR that passes every record check.
 inline Values goodDischarge() {
