@@ -168,6 +168,9 @@ void StreamedWrite(benchmark::State& state) {
         rows.push_back(std::move(row));
     });
     const std::vector<std::string>& names = exchange::flatColumns(exchange::FlatKind::Discharges);
+    // The record's own texts go into their cells, as the export writes them.
+    std::vector<bool> own;
+    for (const std::string& n : names) own.push_back(n == "nro_hc" || n == "nombre" || n == "apellido" || n == "documento");
     const std::string path = m.ctx->folders.temp + "streamed.xlsx";
     for (auto _ : state) {
         workbook::Workbook book;
@@ -186,7 +189,11 @@ void StreamedWrite(benchmark::State& state) {
         }
         workbook::RowWriter& w = data.rows(2);
         for (const auto& row : rows) {
-            for (const workbook::Value& v : row) w.value(v);
+            for (size_t c = 0; c < row.size(); ++c) {
+                const auto* text = std::get_if<std::string>(&row[c]);
+                if (text && own[c]) w.inlineText(*text);
+                else w.value(row[c]);
+            }
             w.endRow();
         }
         data.autoFitColumns();
@@ -200,9 +207,10 @@ void StreamedWrite(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(ScanAndXls)->Arg(100000)->Unit(benchmark::kMillisecond);
-BENCHMARK(QualityMonth)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
-BENCHMARK(StreamedWrite)->Args({100000, 0})->Args({100000, 1})->Unit(benchmark::kMillisecond);
-BENCHMARK(FlatExport)->Args({100000, 0})->Args({1000000, 0})->Args({100000, 1})->Unit(benchmark::kMillisecond);
+// Several iterations of the 100,000-row runs, so that a busy machine weighs less.
+BENCHMARK(ScanAndXls)->Arg(100000)->MinTime(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(QualityMonth)->Arg(100000)->Arg(1000000)->MinTime(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(StreamedWrite)->Args({100000, 0})->Args({100000, 1})->MinTime(6)->Unit(benchmark::kMillisecond);
+BENCHMARK(FlatExport)->Args({100000, 0})->Args({1000000, 0})->Args({100000, 1})->MinTime(6)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -237,6 +237,14 @@ const KindDef& emergencyDef() {
 
 const KindDef& kindDef(FlatKind k) { return k == FlatKind::Discharges ? dischargeDef() : emergencyDef(); }
 
+// The record's own texts (names, numbers, addresses): nearly every row has its own, so
+// a workbook keeps them in their cells rather than in its shared strings.
+bool ownText(std::string_view field) {
+    for (const char* f : {"numhc", "nomb", "apell", "doc_iden", "direcc", "acompana", "adoc_iden", "ocama"})
+        if (field == f) return true;
+    return false;
+}
+
 // ---- Reading the records -------------------------------------------------------------
 
 std::string_view rtrimmed(std::string_view s) {
@@ -291,6 +299,13 @@ public:
         cells_.resize(columns_.size());
         scratch_.resize(columns_.size());
         found_.resize(joins_.size());
+    }
+
+    // Whether a column holds a record's own text (see ownText).
+    std::vector<bool> ownTexts() const {
+        std::vector<bool> out;
+        for (const Column& c : def_.columns) out.push_back(c.src == Column::Src::Field && ownText(c.field));
+        return out;
     }
 
     // The columns as the table R_PLANO.dbf defines them, under their file names.
@@ -528,11 +543,16 @@ void writeWorkbook(FlatPass& pass, FlatKind kind, size_t rows, const std::string
     spec.keepRecords = false;
     book.addPivotTable(spec);
     workbook::RowWriter& w = data.rows(2);
+    const std::vector<bool> own = pass.ownTexts();
     pass.rows(from, to, [&](const std::vector<FlatCell>& cells) {
-        for (const FlatCell& c : cells) {
+        for (size_t i = 0; i < cells.size(); ++i) {
+            const FlatCell& c = cells[i];
             switch (c.type) {
             case FlatCell::Type::Empty: w.blank(); break;
-            case FlatCell::Type::Text: w.text(c.text); break;
+            case FlatCell::Type::Text:
+                if (own[i]) w.inlineText(c.text);
+                else w.text(c.text);
+                break;
             case FlatCell::Type::Number: w.number(c.number); break;
             case FlatCell::Type::Date:
                 // A day the sheet's calendar cannot hold stays as its text.

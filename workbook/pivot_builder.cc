@@ -54,12 +54,15 @@ PivotBuilder::PivotBuilder(const PivotSpec& spec, const Range& source, std::vect
   for (const std::string& f : spec_.rowFields) rowFields_.push_back(findField(f));
   for (const std::string& f : spec_.columnFields) colFields_.push_back(findField(f));
   for (std::size_t f : rowFields_) fields_[f].axis = true;
+  for (std::size_t f : rowFields_) fields_[f].shown = true;
+  for (std::size_t f : colFields_) fields_[f].shown = true;
   for (std::size_t f : colFields_) {
     if (fields_[f].axis) throw Error("El campo \"" + fields_[f].name + "\" no puede ir en filas y columnas a la vez");
     fields_[f].axis = true;
   }
   for (const PivotDataField& d : spec_.dataFields) {
     std::size_t f = findField(d.field);
+    fields_[f].shown = true;
     dataFields_.push_back(f);
     aggregates_.push_back(d.aggregate);
     captions_.push_back(!d.caption.empty() ? d.caption
@@ -90,6 +93,7 @@ std::uint32_t PivotBuilder::item(Field& f, Kind kind, double number, const std::
 
 void PivotBuilder::value(std::size_t i, Kind kind, double number, const std::string* text) {
   Field& f = fields_[i];
+  f.fed = true;
   switch (kind) {
     case kText: f.hasText = true; break;
     case kBool: f.hasBool = true; break;
@@ -145,6 +149,9 @@ void PivotBuilder::feed(std::uint32_t row, std::span<const FeedCell> cells) {
   }
   if (spec_.keepRecords) records_ += "<r>";
   for (std::size_t i = 0; i < fields_.size(); ++i) {
+    // Without records, a field that the table neither lays out nor counts is left to
+    // the refresh on opening.
+    if (!spec_.keepRecords && !fields_[i].shown) continue;
     const FeedCell* c = byField_[i];
     if (!c) {
       value(i, kBlank, 0, nullptr);
@@ -154,7 +161,7 @@ void PivotBuilder::feed(std::uint32_t row, std::span<const FeedCell> cells) {
       case CellType::Number: value(i, kNumber, c->number, nullptr); break;
       case CellType::Date: case CellType::DateTime: value(i, kDate, c->number, nullptr); break;
       case CellType::Bool: value(i, kBool, c->number, nullptr); break;
-      case CellType::Text: value(i, kText, 0, &strings_->text(c->string)); break;
+      case CellType::Text: value(i, kText, 0, c->text ? c->text : &strings_->text(c->string)); break;
       default: value(i, kBlank, 0, nullptr); break;
     }
   }
@@ -247,6 +254,10 @@ std::string PivotBuilder::definitionXml(const std::string& sheet, const std::str
       rangeName(source_) + "\" sheet=\"" + xml::escaped(sheet, true) + "\"/></cacheSource><cacheFields count=\"" +
       std::to_string(fields_.size()) + "\">";
   for (const Field& f : fields_) {
+    if (!f.fed) {
+      out += "<cacheField name=\"" + xml::escaped(f.name, true) + "\" numFmtId=\"0\"><sharedItems/></cacheField>";
+      continue;
+    }
     out += "<cacheField name=\"" + xml::escaped(f.name, true) + "\" numFmtId=\"" + (f.hasDate ? "14" : "0") +
            "\"><sharedItems";
     int kinds = f.hasText + f.hasNumber + f.hasBool + f.hasDate;

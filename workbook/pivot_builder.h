@@ -52,6 +52,8 @@ class PivotBuilder : public RowSink {
   struct Field {
     std::string name;
     bool axis = false;
+    bool shown = false;  // a row, column or data field of the table
+    bool fed = false;    // a value of it has been seen
     bool hasText = false, hasNumber = false, hasBool = false, hasDate = false, hasBlank = false;
     bool integers = true;
     double minNumber = 0, maxNumber = 0, minDate = 0, maxDate = 0;

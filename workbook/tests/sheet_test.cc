@@ -297,6 +297,31 @@ TEST(Save, SavingTwiceGivesTheSameParts) {
   EXPECT_NE(a["xl/pivotCache/pivotCacheRecords1.xml"].find("count=\"4\""), std::string::npos);
 }
 
+TEST(RowWriter, InlineTextStaysOutOfTheSharedStrings) {
+  test::TempDir dir;
+  Workbook wb;
+  Sheet& d = wb.addSheet("Datos");
+  wb.addSheet("Tabla");
+  d.setText("A1", "NOMBRE");
+  d.setText("B1", "COD");
+  wb.addPivotTable({"P", "Datos", "A1:B3", "Tabla", "A3", {}, {}, {{"NOMBRE", Aggregate::Count, ""}}});
+  RowWriter& w = d.rows();
+  w.inlineText("ROSA ÑAHUI & <HIJA>").text("A09").endRow();
+  w.inlineText(" con blancos ").text("A09").endRow();
+  wb.save(dir / "i.xlsx");
+  auto parts = readPackage(dir / "i.xlsx");
+  const std::string& sheet = parts["xl/worksheets/sheet1.xml"];
+  EXPECT_NE(sheet.find("<c r=\"A2\" t=\"inlineStr\"><is><t>ROSA ÑAHUI &amp; &lt;HIJA&gt;</t></is></c>"),
+            std::string::npos) << sheet;
+  EXPECT_NE(sheet.find("<is><t xml:space=\"preserve\"> con blancos </t></is>"), std::string::npos);
+  const std::string& strings = parts["xl/sharedStrings.xml"];
+  EXPECT_EQ(strings.find("ROSA"), std::string::npos);
+  EXPECT_NE(strings.find("A09"), std::string::npos);
+  // The pivot cache still gets the text of each row.
+  EXPECT_NE(parts["xl/pivotCache/pivotCacheRecords1.xml"].find("<s v=\"ROSA ÑAHUI &amp; &lt;HIJA&gt;\"/>"),
+            std::string::npos);
+}
+
 TEST(PivotTable, ACacheWithoutRecordsKeepsItsFieldsAndItsCount) {
   test::TempDir dir;
   Workbook wb;
@@ -306,7 +331,7 @@ TEST(PivotTable, ACacheWithoutRecordsKeepsItsFieldsAndItsCount) {
   d.setText("B1", "N");
   d.setText("C1", "X");
   // Far beyond what a cache with its records may take.
-  PivotSpec spec{"P", "Datos", "A1:Z1048576", "Tabla", "A3", {}, {}, {{"COD", Aggregate::Count, ""}}};
+  PivotSpec spec{"P", "Datos", "A1:Z1048576", "Tabla", "A3", {}, {}, {{"N", Aggregate::Sum, ""}}};
   for (char c = 'D'; c <= 'Z'; ++c) d.setText(std::string(1, c) + "1", std::string("F") + c);
   spec.keepRecords = false;
   wb.addPivotTable(spec);
@@ -323,7 +348,10 @@ TEST(PivotTable, ACacheWithoutRecordsKeepsItsFieldsAndItsCount) {
   EXPECT_NE(definition.find("refreshOnLoad=\"1\""), std::string::npos);
   EXPECT_NE(definition.find("<cacheField name=\"N\""), std::string::npos);
   EXPECT_NE(definition.find("maxValue=\"2.5\""), std::string::npos);
-  EXPECT_EQ(std::get<double>(t.value("A4")), 2.0);
+  // A field the table does not show is left to the refresh.
+  EXPECT_NE(definition.find("<cacheField name=\"COD\" numFmtId=\"0\"><sharedItems/></cacheField>"),
+            std::string::npos);
+  EXPECT_EQ(std::get<double>(t.value("A4")), 3.5);
 }
 
 // A write that fails half-way (here: the file size limit, as a full disk
