@@ -6,7 +6,9 @@
 #include <QMdiSubWindow>
 #include <QScreen>
 
+#include "app/exchange/d_calidad.h"
 #include "app/exchange/d_envio.h"
+#include "app/exchange/d_exportar.h"
 #include "app/exchange/d_importar.h"
 #include "app/exchange/d_recepcion.h"
 #include "app/guard.h"
@@ -75,6 +77,13 @@ void Program::registerActions() {
     });
     w.setHandler("d_importar", [this](const std::string&) {
         openExchangeWindow(*ctx_, *window_, std::make_unique<d_importar>(*ctx_));
+    });
+    w.setHandler("d_calidad", [this](const std::string&) {
+        openExchangeWindow(*ctx_, *window_, std::make_unique<d_calidad>(*ctx_));
+    });
+    w.setHandler("d_exportar", [this](const std::string& tabla) {
+        d_exportar d(*ctx_, tabla, window_.get());
+        d.exec();
     });
     w.setHandler("egre_hosp", [this](const std::string&) { openEgreHosp(*ctx_, *window_, chooser_.get()); });
     w.setHandler("reindexa", [this](const std::string&) {

@@ -82,4 +82,9 @@ std::string localPath(std::string_view stored, const Folders& folders) {
     return resolveNoCase(base + rest);
 }
 
+bool isFolder(const std::string& path) {
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
 }  // namespace core

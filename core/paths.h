@@ -28,4 +28,7 @@ std::string localPath(std::string_view stored, const Folders& folders);
 // The path with each existing component spelled as it is on disk (letter case ignored).
 std::string resolveNoCase(const std::string& path);
 
+// Whether the path names an existing folder.
+bool isFolder(const std::string& path);
+
 }  // namespace core

@@ -30,6 +30,11 @@ inline const std::string estcred = "estcred";
 inline const std::string estcmicred = "estcmicred";
 }  // namespace col
 
+// The ten code slots of a discharge, in their order: four diagnoses, two external
+// causes, four procedures.
+inline const std::vector<std::string> kDischargeCodes = {"coddiag1", "coddiag2", "coddiag3", "coddiag4", "cemorb1",
+                                                         "cemorb2",  "codcpt1",  "codcpt2",  "codcpt3",  "codcpt4"};
+
 // What a received professional overwrites in the row it matches; a new row takes these
 // and the matching pair.
 inline const std::vector<std::string> kProfessionalValues = {"nombre", "plaza", "cod_prof", "cod_cond", "fecha_ing",

@@ -153,7 +153,7 @@ bool Frame::open() {
 void Frame::close() {
     if (!open_) return;
     open_ = false;
-    if (params_.salirClosesTables) ctx_.tables.closeAll();
+    if (params_.salirClosesTables && !(othersHoldTables && othersHoldTables())) ctx_.tables.closeAll();
     config_.reset();
     if (onMenuBar) onMenuBar(true);
 }

@@ -83,6 +83,9 @@ public:
 
     // Switches the window's menu bar: off while it is open, on again when it closes.
     std::function<void(bool on)> onMenuBar;
+    // Whether another window may hold tables of the shared set: closing a window whose
+    // "Salir" closes every open table then leaves them to that window.
+    std::function<bool()> othersHoldTables;
 
     // The opening steps. False when the window must not open: its message has been
     // shown and its bar is on again.

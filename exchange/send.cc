@@ -1,12 +1,12 @@
 #include "exchange/send.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
 
 #include "core/dates.h"
+#include "core/paths.h"
 #include "core/text.h"
 #include "dbf/files.h"
 #include "exchange/columns.h"
@@ -17,11 +17,6 @@ namespace {
 
 const char* const kTitle = "Aplicativo VAKO";
 const char* const kConfigure = " VERIFIQUE en: Adminstración\\Configuración Local";
-
-bool isFolder(const std::string& path) {
-    struct stat st;
-    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
 
 // Each configured code that names the files: digits of its width, or the refusal.
 std::string codeRefusal(const std::vector<std::pair<std::string, std::pair<std::string, size_t>>>& codes) {
@@ -116,7 +111,7 @@ SendResult sendMonth(core::Context& ctx, const Period& period) {
     const std::string emergencyFolder = localFolder(period.emergencyFolder, ctx.folders);
     for (const auto& [folder, shown] : {std::pair{dischargeFolder, period.dischargeFolder},
                                         std::pair{emergencyFolder, period.emergencyFolder}})
-        if (!isFolder(folder)) {
+        if (!core::isFolder(folder)) {
             res.sent = false;
             res.message = "No existe la carpeta " + shown + "; no se generó ningún archivo. VERIFIQUE";
             return res;

@@ -25,6 +25,10 @@ struct PivotLayout {
   std::vector<std::string> rowFields;
   std::vector<std::string> columnFields;  // at most one
   std::vector<PivotDataField> dataFields;
+  // false: the cache is saved without its records (Excel and LibreOffice read
+  // them from the source range when they refresh the table on opening), so a
+  // source of any size costs no more than its field list.
+  bool keepRecords = true;
 };
 
 }  // namespace workbook

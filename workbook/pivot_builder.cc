@@ -54,12 +54,15 @@ PivotBuilder::PivotBuilder(const PivotLayout& layout, const Range& source, std::
   for (const std::string& f : layout_.rowFields) rowFields_.push_back(findField(f));
   for (const std::string& f : layout_.columnFields) colFields_.push_back(findField(f));
   for (std::size_t f : rowFields_) fields_[f].axis = true;
+  for (std::size_t f : rowFields_) fields_[f].shown = true;
+  for (std::size_t f : colFields_) fields_[f].shown = true;
   for (std::size_t f : colFields_) {
     if (fields_[f].axis) throw Error("El campo \"" + fields_[f].name + "\" no puede ir en filas y columnas a la vez");
     fields_[f].axis = true;
   }
   for (const PivotDataField& d : layout_.dataFields) {
     std::size_t f = findField(d.field);
+    fields_[f].shown = true;
     dataFields_.push_back(f);
     aggregates_.push_back(d.aggregate);
     captions_.push_back(!d.caption.empty() ? d.caption
@@ -90,6 +93,7 @@ std::uint32_t PivotBuilder::item(Field& f, Kind kind, double number, const std::
 
 void PivotBuilder::value(std::size_t i, Kind kind, double number, const std::string* text) {
   Field& f = fields_[i];
+  f.fed = true;
   switch (kind) {
     case kText: f.hasText = true; break;
     case kBool: f.hasBool = true; break;
@@ -108,15 +112,18 @@ void PivotBuilder::value(std::size_t i, Kind kind, double number, const std::str
   }
   if (f.axis) {
     std::uint32_t idx = item(f, kind, number, text);
-    records_ += "<x v=\"";
-    xml::appendUInt(records_, idx);
-    records_ += "\"/>";
+    if (layout_.keepRecords) {
+      records_ += "<x v=\"";
+      xml::appendUInt(records_, idx);
+      records_ += "\"/>";
+    }
     for (std::size_t k = 0; k < rowFields_.size(); ++k) {
       if (rowFields_[k] == i) key_[k] = idx;
     }
     if (!colFields_.empty() && colFields_[0] == i) key_[rowFields_.size()] = idx;
     return;
   }
+  if (!layout_.keepRecords) return;
   switch (kind) {
     case kBlank: records_ += "<m/>"; break;
     case kText:
@@ -140,8 +147,11 @@ void PivotBuilder::feed(std::uint32_t row, std::span<const FeedCell> cells) {
   for (const FeedCell& c : cells) {
     if (c.column >= source_.column1 && c.column <= source_.column2) byField_[c.column - source_.column1] = &c;
   }
-  records_ += "<r>";
+  if (layout_.keepRecords) records_ += "<r>";
   for (std::size_t i = 0; i < fields_.size(); ++i) {
+    // Without records, a field that the table neither lays out nor counts is left to
+    // the refresh on opening.
+    if (!layout_.keepRecords && !fields_[i].shown) continue;
     const FeedCell* c = byField_[i];
     if (!c) {
       value(i, kBlank, 0, nullptr);
@@ -151,11 +161,11 @@ void PivotBuilder::feed(std::uint32_t row, std::span<const FeedCell> cells) {
       case CellType::Number: value(i, kNumber, c->number, nullptr); break;
       case CellType::Date: case CellType::DateTime: value(i, kDate, c->number, nullptr); break;
       case CellType::Bool: value(i, kBool, c->number, nullptr); break;
-      case CellType::Text: value(i, kText, 0, &strings_->text(c->string)); break;
+      case CellType::Text: value(i, kText, 0, c->text ? c->text : &strings_->text(c->string)); break;
       default: value(i, kBlank, 0, nullptr); break;
     }
   }
-  records_ += "</r>";
+  if (layout_.keepRecords) records_ += "</r>";
   std::vector<Acc>& acc = cells_[key_];
   acc.resize(dataFields_.size());
   for (std::size_t d = 0; d < dataFields_.size(); ++d) {
@@ -240,10 +250,14 @@ std::string PivotBuilder::definitionXml(const std::string& sheet, const std::str
       "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\" r:id=\"" +
       relId + "\" refreshOnLoad=\"1\" refreshedBy=\"VAK\" createdVersion=\"3\" refreshedVersion=\"3\" "
               "minRefreshableVersion=\"3\" recordCount=\"" +
-      std::to_string(source_.row2 - source_.row1) + "\"><cacheSource type=\"worksheet\"><worksheetSource ref=\"" +
+      std::to_string(recordCount()) + "\"><cacheSource type=\"worksheet\"><worksheetSource ref=\"" +
       rangeName(source_) + "\" sheet=\"" + xml::escaped(sheet, true) + "\"/></cacheSource><cacheFields count=\"" +
       std::to_string(fields_.size()) + "\">";
   for (const Field& f : fields_) {
+    if (!f.fed) {
+      out += "<cacheField name=\"" + xml::escaped(f.name, true) + "\" numFmtId=\"0\"><sharedItems/></cacheField>";
+      continue;
+    }
     out += "<cacheField name=\"" + xml::escaped(f.name, true) + "\" numFmtId=\"" + (f.hasDate ? "14" : "0") +
            "\"><sharedItems";
     int kinds = f.hasText + f.hasNumber + f.hasBool + f.hasDate;
@@ -290,7 +304,12 @@ std::vector<Piece> PivotBuilder::recordsPart() const {
       "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
       "<pivotCacheRecords xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
       "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\" count=\"" +
-      std::to_string(source_.row2 - source_.row1) + "\">";
+      std::to_string(recordCount()) + "\">";
+  if (!layout_.keepRecords) {
+    pieces.resize(2);
+    pieces[1].text = "</pivotCacheRecords>";
+    return pieces;
+  }
   pieces[1].file = file_.get();
   pieces[2].text = records_;
   pieces[3].text = blankRecord_;

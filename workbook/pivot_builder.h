@@ -52,6 +52,8 @@ class PivotBuilder : public RowSink {
   struct Field {
     std::string name;
     bool axis = false;
+    bool shown = false;  // a row, column or data field of the table
+    bool fed = false;    // a value of it has been seen
     bool hasText = false, hasNumber = false, hasBool = false, hasDate = false, hasBlank = false;
     bool integers = true;
     double minNumber = 0, maxNumber = 0, minDate = 0, maxDate = 0;
@@ -69,6 +71,8 @@ class PivotBuilder : public RowSink {
   void value(std::size_t field, Kind kind, double number, const std::string* text);
   std::uint32_t item(Field& f, Kind kind, double number, const std::string* text);
   void flushRecords();
+  // Records the cache part holds: one per row of the range, or none.
+  std::uint64_t recordCount() const { return layout_.keepRecords ? source_.row2 - source_.row1 : 0; }
 
   PivotLayout layout_;
   Range source_;

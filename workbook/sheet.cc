@@ -140,7 +140,10 @@ StyleId Context::dateTimeStyle(StyleId base) {
   return it->second;
 }
 
-std::uint32_t Context::text(std::string_view t, std::uint32_t row, std::uint32_t column) {
+namespace {
+
+// Whether the text is plain ASCII; throws Error when it is longer than a cell holds.
+bool checkText(std::string_view t, std::uint32_t row, std::uint32_t column) {
   bool ascii = true;
   for (char c : t) {
     if (static_cast<unsigned char>(c) >= 0x80) { ascii = false; break; }
@@ -149,8 +152,19 @@ std::uint32_t Context::text(std::string_view t, std::uint32_t row, std::uint32_t
     throw Error("El texto de la celda " + cellName(row, column) +
                 " tiene más de 32.767 caracteres, el máximo de Excel");
   }
-  if (ascii) return strings.add(t);
+  return ascii;
+}
+
+}  // namespace
+
+std::uint32_t Context::text(std::string_view t, std::uint32_t row, std::uint32_t column) {
+  if (checkText(t, row, column)) return strings.add(t);
   return strings.add(xml::validUtf8(t));
+}
+
+std::string Context::checkedText(std::string_view t, std::uint32_t row, std::uint32_t column) {
+  if (checkText(t, row, column)) return std::string(t);
+  return xml::validUtf8(t);
 }
 
 // ---- Sheet::Impl -----------------------------------------------------------
@@ -998,6 +1012,25 @@ RowWriter& RowWriter::text(std::string_view t, StyleId style) {
   return *this;
 }
 
+RowWriter& RowWriter::inlineText(std::string_view t, StyleId style) {
+  State& s = *state_;
+  std::string text = s.sheet->ctx->checkedText(t, s.row, std::min(s.column, kMaxColumns));
+  s.begin(s.column, style, " t=\"inlineStr\"><is>");
+  s.buffer += xml::needsPreserve(text) ? "<t xml:space=\"preserve\">" : "<t>";
+  xml::appendEscaped(s.buffer, text);
+  s.buffer += "</t></is></c>";
+  if (s.widths.size() <= s.column) s.widths.resize(s.column + 1);
+  auto len = static_cast<std::uint32_t>(std::min<std::size_t>(t.size(), 255));
+  if (len > s.widths[s.column]) s.widths[s.column] = len;
+  if (!s.sheet->sinks.empty()) {
+    s.ownTexts.push_back(std::move(text));
+    s.pending.push_back(FeedCell{s.column, CellType::Text, 0, 0, &s.ownTexts.back()});
+  }
+  ++s.column;
+  if (s.buffer.size() > (1u << 20)) s.flush();
+  return *this;
+}
+
 RowWriter& RowWriter::number(double v, StyleId style) {
   State& s = *state_;
   if (!std::isfinite(v)) {
@@ -1077,6 +1110,7 @@ void RowWriter::endRow() {
   if (!s.sheet->sinks.empty()) {
     for (RowSink* sink : s.sheet->sinks) sink->feed(s.row, s.pending);
     s.pending.clear();
+    s.ownTexts.clear();
   }
   ++s.row;  // past the last row, the next cell reports the limit
   s.rowText = std::to_string(s.row);

@@ -100,6 +100,10 @@ class RowWriter {
   RowWriter& operator=(const RowWriter&) = delete;
 
   RowWriter& text(std::string_view text, StyleId style = 0);
+  // Text kept in its own cell rather than in the shared strings: for values that
+  // each row has for itself (names, record numbers), which would only make the
+  // shared table grow.
+  RowWriter& inlineText(std::string_view text, StyleId style = 0);
   RowWriter& number(double value, StyleId style = 0);
   RowWriter& boolean(bool value, StyleId style = 0);
   // style 0 takes the workbook's date format.

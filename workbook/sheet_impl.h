@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -38,6 +39,7 @@ struct FeedCell {
   CellType type;
   double number;
   std::uint32_t string;  // shared string of a Text cell
+  const std::string* text = nullptr;  // a Text cell's own text, kept out of the shared strings
 };
 
 // Something fed with the rows of a sheet as they are written (pivot caches).
@@ -58,6 +60,8 @@ struct Context {
   std::map<StyleId, StyleId> dateStyles, dateTimeStyles;  // base -> with a date format
   // Text checked for length and UTF-8, as a shared string index.
   std::uint32_t text(std::string_view text, std::uint32_t row, std::uint32_t column);
+  // The same check, the text kept by the caller (UTF-8 repaired when needed).
+  std::string checkedText(std::string_view text, std::uint32_t row, std::uint32_t column);
 };
 
 struct Row {
@@ -135,6 +139,7 @@ struct RowWriter::State {
   std::string rowText;                 // digits of the current row
   std::vector<std::string> letters;    // column letters cache
   std::vector<FeedCell> pending;       // current row for the sinks
+  std::deque<std::string> ownTexts;    // texts of the current row's inline cells, for the sinks
   std::vector<std::uint32_t> widths;   // longest text per column, for auto-fit
   std::vector<StyleId> columnStyles;   // formats of whole columns, for cells without their own
   std::uint32_t columnsVersion = ~0u;

@@ -600,7 +600,8 @@ void Workbook::addPivotTable(const PivotLayout& layout) {
   Range range = parseRange(layout.sourceRange);
   if (range.row2 == range.row1) fail("el rango " + layout.sourceRange + " no tiene filas de datos bajo los encabezados");
   // The cache holds a record per row of the range, empty rows included.
-  if (static_cast<std::uint64_t>(range.row2 - range.row1) * (range.column2 - range.column1 + 1) > 20'000'000) {
+  if (layout.keepRecords &&
+      static_cast<std::uint64_t>(range.row2 - range.row1) * (range.column2 - range.column1 + 1) > 20'000'000) {
     fail("el rango " + layout.sourceRange + " es demasiado grande (más de 20 millones de celdas)");
   }
   parseCell(layout.targetCell);

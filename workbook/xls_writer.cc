@@ -2,13 +2,13 @@
 
 #include <cmath>
 #include <cstring>
-#include <unordered_map>
 
 #include "dbf/utf8.h"
 #include "workbook/atomic_file.h"
 #include "workbook/cfb.h"
 #include "workbook/error.h"
 #include "workbook/workbook.h"
+#include "workbook/shared_strings.h"
 #include "workbook/xml_text.h"
 
 namespace workbook {
@@ -129,7 +129,7 @@ struct XlsWriter::Impl {
   std::uint32_t row = 0;  // next row of the current sheet
   std::uint64_t written = 0;
   std::vector<std::string> strings;  // encoded shared strings
-  std::unordered_map<std::string, std::uint32_t> stringIndex;
+  SharedStrings stringIndex;         // their texts, found by the .xlsx writer's table
   std::uint32_t stringRefs = 0;
   bool finished = false;
 
@@ -149,12 +149,9 @@ struct XlsWriter::Impl {
   }
 
   std::uint32_t sst(const std::string& text) {
-    auto it = stringIndex.find(text);
     ++stringRefs;
-    if (it != stringIndex.end()) return it->second;
-    auto index = static_cast<std::uint32_t>(strings.size());
-    strings.push_back(longString(utf16(text)));
-    stringIndex.emplace(text, index);
+    const std::uint32_t index = stringIndex.add(text);
+    if (index == strings.size()) strings.push_back(longString(utf16(text)));
     return index;
   }
 

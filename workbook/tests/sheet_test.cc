@@ -297,6 +297,63 @@ TEST(Save, SavingTwiceGivesTheSameParts) {
   EXPECT_NE(a["xl/pivotCache/pivotCacheRecords1.xml"].find("count=\"4\""), std::string::npos);
 }
 
+TEST(RowWriter, InlineTextStaysOutOfTheSharedStrings) {
+  test::TempDir dir;
+  Workbook wb;
+  Sheet& d = wb.addSheet("Datos");
+  wb.addSheet("Tabla");
+  d.setText("A1", "NOMBRE");
+  d.setText("B1", "COD");
+  wb.addPivotTable({"P", "Datos", "A1:B3", "Tabla", "A3", {}, {}, {{"NOMBRE", Aggregate::Count, ""}}});
+  RowWriter& w = d.rows();
+  w.inlineText("ROSA ÑAHUI & <HIJA>").text("A09").endRow();
+  w.inlineText(" con blancos ").text("A09").endRow();
+  wb.save(dir / "i.xlsx");
+  auto parts = readPackage(dir / "i.xlsx");
+  const std::string& sheet = parts["xl/worksheets/sheet1.xml"];
+  EXPECT_NE(sheet.find("<c r=\"A2\" t=\"inlineStr\"><is><t>ROSA ÑAHUI &amp; &lt;HIJA&gt;</t></is></c>"),
+            std::string::npos) << sheet;
+  EXPECT_NE(sheet.find("<is><t xml:space=\"preserve\"> con blancos </t></is>"), std::string::npos);
+  const std::string& strings = parts["xl/sharedStrings.xml"];
+  EXPECT_EQ(strings.find("ROSA"), std::string::npos);
+  EXPECT_NE(strings.find("A09"), std::string::npos);
+  // The pivot cache still gets the text of each row.
+  EXPECT_NE(parts["xl/pivotCache/pivotCacheRecords1.xml"].find("<s v=\"ROSA ÑAHUI &amp; &lt;HIJA&gt;\"/>"),
+            std::string::npos);
+}
+
+TEST(PivotTable, ACacheWithoutRecordsKeepsItsFieldsAndItsCount) {
+  test::TempDir dir;
+  Workbook wb;
+  Sheet& d = wb.addSheet("Datos");
+  Sheet& t = wb.addSheet("Tabla");
+  d.setText("A1", "COD");
+  d.setText("B1", "N");
+  d.setText("C1", "X");
+  // Far beyond what a cache with its records may take.
+  PivotLayout layout{"P", "Datos", "A1:Z1048576", "Tabla", "A3", {}, {}, {{"N", Aggregate::Sum, ""}}};
+  for (char c = 'D'; c <= 'Z'; ++c) d.setText(std::string(1, c) + "1", std::string("F") + c);
+  layout.keepRecords = false;
+  wb.addPivotTable(layout);
+  RowWriter& w = d.rows();
+  w.text("a").number(1).endRow();
+  w.text("b").number(2.5).endRow();
+  wb.save(dir / "p.xlsx");
+  auto parts = readPackage(dir / "p.xlsx");
+  const std::string& records = parts["xl/pivotCache/pivotCacheRecords1.xml"];
+  EXPECT_NE(records.find("count=\"0\""), std::string::npos) << records;
+  EXPECT_EQ(records.find("<r>"), std::string::npos) << records;
+  const std::string& definition = parts["xl/pivotCache/pivotCacheDefinition1.xml"];
+  EXPECT_NE(definition.find("recordCount=\"0\""), std::string::npos);
+  EXPECT_NE(definition.find("refreshOnLoad=\"1\""), std::string::npos);
+  EXPECT_NE(definition.find("<cacheField name=\"N\""), std::string::npos);
+  EXPECT_NE(definition.find("maxValue=\"2.5\""), std::string::npos);
+  // A field the table does not show is left to the refresh.
+  EXPECT_NE(definition.find("<cacheField name=\"COD\" numFmtId=\"0\"><sharedItems/></cacheField>"),
+            std::string::npos);
+  EXPECT_EQ(std::get<double>(t.value("A4")), 3.5);
+}
+
 // A write that fails half-way (here: the file size limit, as a full disk
 // would) must leave the earlier file untouched and no temporary behind.
 TEST(Save, FailedWriteKeepsTheOldFile) {

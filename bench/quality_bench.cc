@@ -1,0 +1,216 @@
+// The quality control of a month of 100,000 and of 1,000,000 discharges beside the
+// engine's typed scan of those rows with the .xls write of 30 columns per row; and the
+// flat export of the same months as a workbook beside the workbook layer's streamed
+// write of the same cells (100,000 rows), and as a table.
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bench/bench_root.h"
+#include "core/dates.h"
+#include "core/scripted_dialogs.h"
+#include "core/text.h"
+#include "dbf/table.h"
+#include "exchange/flat_export.h"
+#include "exchange/quality.h"
+#include "tools/demo/builder.h"
+#include "workbook/workbook.h"
+#include "workbook/xls_writer.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kYear = 2025;
+const dbf::Date kFrom{kYear, 4, 1}, kTo{kYear, 4, 30};
+
+// A demo root whose `egresos` holds `rows` discharges, every one of April 2025: the
+// generated rows with their dates moved into the month, the stay kept.
+struct Month {
+    core::ScriptedDialogs ui;
+    std::unique_ptr<core::Context> ctx;
+    size_t rows;
+
+    explicit Month(size_t n) : rows(n) {
+        const std::string dir = fs::path(bench::root()).parent_path().string() + "/qc-" + std::to_string(n);
+        const std::string table = dir + "/Data/egresos.dbf";
+        if (!fs::exists(dir + "/.month") || dbf::Table::open(table).recordCount() != n) {
+            demo::buildDemoRoot(dir);
+            bench::copyFile(bench::discharges(n), table, false);
+            dbf::Table t = dbf::Table::open(table, dbf::Access::Exclusive);
+            const int fecing = t.fieldIndex("fecing"), fecegr = t.fieldIndex("fecegr"), stay = t.fieldIndex("totalest");
+            std::vector<dbf::Field> fields = t.fields();
+            std::vector<std::string> rows;
+            t.forEach([&](const dbf::RowView& r) { rows.emplace_back(r.data(), t.recordLength()); });
+            t.rebuild(fields, [&](dbf::RowSink& sink) {
+                for (size_t i = 0; i < rows.size(); ++i) {
+                    std::string& row = rows[i];
+                    const dbf::Date out{kYear, 4, static_cast<int>(1 + i % 28)};
+                    const long days = static_cast<long>(dbf::RowView(sink.schema(), row.data(), i).number(stay));
+                    sink.encode(row.data(), fecegr, out);
+                    sink.encode(row.data(), fecing, core::addDays(out, -days));
+                    sink.putRaw(row);
+                }
+            });
+            fs::create_directories(dir);
+            std::ofstream(dir + "/.month") << n;
+        }
+        ctx = std::make_unique<core::Context>(core::Folders::fromRoot(dir), ui);
+    }
+};
+
+Month& month(size_t n) {
+    static std::map<size_t, std::unique_ptr<Month>> months;
+    auto& m = months[n];
+    if (!m) m = std::make_unique<Month>(n);
+    return *m;
+}
+
+const exchange::Period kApril{kYear, "04", "C:\\vak_app\\interfa\\egresos\\output\\",
+                              "C:\\vak_app\\interfa\\emergencia\\output\\"};
+
+void QualityMonth(benchmark::State& state) {
+    Month& m = month(static_cast<size_t>(state.range(0)));
+    exchange::QualityResult r;
+    for (auto _ : state) {
+        r = exchange::controlMonth(*m.ctx, kApril);
+        if (!r.written) state.SkipWithError(r.message.c_str());
+    }
+    state.counters["examined"] = static_cast<double>(r.examined);
+    state.counters["observed"] = static_cast<double>(r.observed);
+    state.counters["rows/s"] = benchmark::Counter(static_cast<double>(m.rows * state.iterations()),
+                                                  benchmark::Counter::kIsRate);
+}
+
+// The yardstick: every field the checks read, read through the typed API for each row
+// of the month, and 30 values of each row written to an .xls file.
+void ScanAndXls(benchmark::State& state) {
+    Month& m = month(static_cast<size_t>(state.range(0)));
+    const char* read[] = {"renipress", "e_cdpto", "e_cprov", "e_cdist", "cod_disa", "cod_red", "cod_mred", "numhc",
+                          "doc_iden", "etnia", "sexo", "tipoedad", "cdpto", "cprov", "cdist", "ups", "condicion",
+                          "financia", "coddiag1", "coddiag2", "coddiag3", "coddiag4", "cemorb1", "cemorb2", "codcpt1",
+                          "codcpt2", "codcpt3", "codcpt4", "estadio", "valor_t", "valor_n", "valor_m", "tratamien",
+                          "prof_parto", "codpsal"};
+    const std::string path = m.ctx->folders.temp + "scan.xls";
+    size_t rows = 0;
+    for (auto _ : state) {
+        dbf::Table t = dbf::Table::open(m.ctx->folders.data + "egresos.dbf", dbf::Access::ReadOnly);
+        std::vector<int> texts;
+        for (const char* f : read) texts.push_back(t.fieldIndex(f));
+        const int fecing = t.fieldIndex("fecing"), fecegr = t.fieldIndex("fecegr"), edad = t.fieldIndex("edad");
+        const int stay = t.fieldIndex("totalest"), fecparto = t.fieldIndex("fecparto");
+        const int vivos = t.fieldIndex("rnvivo"), muertos = t.fieldIndex("rnmuerto");
+        std::vector<std::string> names;
+        for (const dbf::Field& f : exchange::trabajoFields()) names.push_back(f.name);
+        workbook::XlsWriter out(path, names);
+        std::vector<workbook::Value> cells(names.size());
+        std::vector<std::string> values(texts.size());
+        rows = 0;
+        t.forEach([&](const dbf::RowView& r) {
+            const dbf::Date d = r.date(fecegr);
+            if (d.year != kYear || d.month != 4) return;
+            for (size_t i = 0; i < texts.size(); ++i) values[i] = core::rtrim(r.text(texts[i]));
+            const dbf::Date in = r.date(fecing);
+            const double sum = r.number(edad) + r.number(stay) + r.number(vivos) + r.number(muertos);
+            benchmark::DoNotOptimize(r.date(fecparto));
+            cells[0] = values[0];
+            cells[1] = values[7];
+            cells[2] = values[8];
+            cells[3] = values[10];
+            cells[4] = sum;
+            cells[5] = values[11];
+            cells[6] = core::formatDate(in);
+            cells[7] = core::formatDate(d);
+            for (int s = 0; s < 10; ++s) cells[8 + 2 * s] = values[18 + s];
+            cells[29] = std::string("0");
+            out.addRow(cells);
+            ++rows;
+        });
+        out.finish();
+    }
+    fs::remove(path);
+    state.counters["rows"] = static_cast<double>(rows);
+}
+
+void FlatExport(benchmark::State& state) {
+    Month& m = month(static_cast<size_t>(state.range(0)));
+    const bool table = state.range(1) == 1;
+    exchange::FlatResult r;
+    for (auto _ : state) {
+        r = exchange::exportFlat(*m.ctx, exchange::FlatKind::Discharges, kFrom, kTo, table);
+        if (!r.written) state.SkipWithError(r.message.c_str());
+    }
+    state.SetLabel(table ? "R_PLANO.dbf" : "R_PLANO.xlsx");
+    state.counters["rows"] = static_cast<double>(r.rows);
+    state.counters["MB"] = static_cast<double>(fs::file_size(r.path)) / 1e6;
+}
+
+// The yardstick: the same cells, taken once from the export, written by the row writer.
+void StreamedWrite(benchmark::State& state) {
+    Month& m = month(static_cast<size_t>(state.range(0)));
+    const bool pivot = state.range(1) == 1;
+    std::vector<std::vector<workbook::Value>> rows;
+    exchange::flatRows(*m.ctx, exchange::FlatKind::Discharges, kFrom, kTo, [&](const std::vector<exchange::FlatCell>& c) {
+        std::vector<workbook::Value> row(c.size());
+        for (size_t i = 0; i < c.size(); ++i) {
+            switch (c[i].type) {
+            case exchange::FlatCell::Type::Empty: break;
+            case exchange::FlatCell::Type::Text: row[i] = std::string(c[i].text); break;
+            case exchange::FlatCell::Type::Number: row[i] = c[i].number; break;
+            case exchange::FlatCell::Type::Date: row[i] = workbook::Date{c[i].date.year, c[i].date.month, c[i].date.day}; break;
+            }
+        }
+        rows.push_back(std::move(row));
+    });
+    const std::vector<std::string>& names = exchange::flatColumns(exchange::FlatKind::Discharges);
+    // The record's own texts go into their cells, as the export writes them.
+    std::vector<bool> own;
+    for (const std::string& n : names) own.push_back(n == "nro_hc" || n == "nombre" || n == "apellido" || n == "documento");
+    const std::string path = m.ctx->folders.temp + "streamed.xlsx";
+    for (auto _ : state) {
+        workbook::Workbook book;
+        workbook::Sheet& data = book.addSheet("R_PLANO");
+        for (size_t c = 0; c < names.size(); ++c) data.setText(1, static_cast<std::uint32_t>(c + 1), names[c]);
+        workbook::Sheet& other = book.addSheet("Tabla dinámica");
+        if (pivot) {
+            workbook::PivotSpec spec;
+            spec.name = "MiTablaDinamica";
+            spec.sourceSheet = "R_PLANO";
+            spec.sourceRange = "A1:BY" + std::to_string(rows.size() + 1);
+            spec.targetSheet = "Tabla dinámica";
+            spec.dataFields = {{"COD_EESS", workbook::Aggregate::Count, ""}};
+            spec.keepRecords = false;
+            book.addPivotTable(spec);
+        }
+        workbook::RowWriter& w = data.rows(2);
+        for (const auto& row : rows) {
+            for (size_t c = 0; c < row.size(); ++c) {
+                const auto* text = std::get_if<std::string>(&row[c]);
+                if (text && own[c]) w.inlineText(*text);
+                else w.value(row[c]);
+            }
+            w.endRow();
+        }
+        data.autoFitColumns();
+        other.autoFitColumns();
+        book.save(path);
+    }
+    state.SetLabel(pivot ? "with the pivot table" : "cells only");
+    state.counters["rows"] = static_cast<double>(rows.size());
+    fs::remove(path);
+}
+
+}  // namespace
+
+// Several iterations of the 100,000-row runs, so that a busy machine weighs less.
+BENCHMARK(ScanAndXls)->Arg(100000)->MinTime(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(QualityMonth)->Arg(100000)->Arg(1000000)->MinTime(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(StreamedWrite)->Args({100000, 0})->Args({100000, 1})->MinTime(6)->Unit(benchmark::kMillisecond);
+BENCHMARK(FlatExport)->Args({100000, 0})->Args({1000000, 0})->Args({100000, 1})->MinTime(6)->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();
