@@ -178,14 +178,14 @@ void StreamedWrite(benchmark::State& state) {
         for (size_t c = 0; c < names.size(); ++c) data.setText(1, static_cast<std::uint32_t>(c + 1), names[c]);
         workbook::Sheet& other = book.addSheet("Tabla dinámica");
         if (pivot) {
-            workbook::PivotSpec spec;
-            spec.name = "MiTablaDinamica";
-            spec.sourceSheet = "R_PLANO";
-            spec.sourceRange = "A1:BY" + std::to_string(rows.size() + 1);
-            spec.targetSheet = "Tabla dinámica";
-            spec.dataFields = {{"COD_EESS", workbook::Aggregate::Count, ""}};
-            spec.keepRecords = false;
-            book.addPivotTable(spec);
+            workbook::PivotLayout layout;
+            layout.name = "MiTablaDinamica";
+            layout.sourceSheet = "R_PLANO";
+            layout.sourceRange = "A1:BY" + std::to_string(rows.size() + 1);
+            layout.targetSheet = "Tabla dinámica";
+            layout.dataFields = {{"COD_EESS", workbook::Aggregate::Count, ""}};
+            layout.keepRecords = false;
+            book.addPivotTable(layout);
         }
         workbook::RowWriter& w = data.rows(2);
         for (const auto& row : rows) {

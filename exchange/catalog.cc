@@ -32,17 +32,17 @@ Catalog::Key& Catalog::Key::part(std::string_view stored) {
     return *this;
 }
 
-Catalog::Catalog(const core::Context& ctx, Spec spec) : spec_(std::move(spec)) {
-    dbf::Table t = openOwn(ctx, spec_.table);
+Catalog::Catalog(const core::Context& ctx, Definition definition) : definition_(std::move(definition)) {
+    dbf::Table t = openOwn(ctx, definition_.table);
     std::vector<int> key, values;
-    for (const std::string& k : spec_.key) key.push_back(columnOf(t, k));
-    for (const std::string& v : spec_.values) {
+    for (const std::string& k : definition_.key) key.push_back(columnOf(t, k));
+    for (const std::string& v : definition_.values) {
         values.push_back(columnOf(t, v));
         valueFields_.push_back(t.fields()[values.back()]);
     }
     Key k(*this);
     t.forEach([&](const dbf::RowView& r) {
-        if (spec_.keep && !spec_.keep(r)) return;
+        if (definition_.keep && !definition_.keep(r)) return;
         k.clear();
         for (int i : key) k.part(r.raw(i));
         if (rows_.count(k.text())) return;
@@ -59,9 +59,9 @@ const std::vector<std::string>* Catalog::find(const Key& k) const {
 }
 
 size_t Catalog::valueIndex(std::string_view column) const {
-    for (size_t i = 0; i < spec_.values.size(); ++i)
-        if (dbf::sameName(spec_.values[i], column)) return i;
-    throw dbf::Error(dbf::ErrorCode::NoSuchField, spec_.table, "No existe el campo " + std::string(column));
+    for (size_t i = 0; i < definition_.values.size(); ++i)
+        if (dbf::sameName(definition_.values[i], column)) return i;
+    throw dbf::Error(dbf::ErrorCode::NoSuchField, definition_.table, "No existe el campo " + std::string(column));
 }
 
 }  // namespace exchange

@@ -22,7 +22,7 @@ dbf::Table openOwn(const core::Context& ctx, const std::string& table);
 
 class Catalog {
 public:
-    struct Spec {
+    struct Definition {
         std::string table;
         std::vector<std::string> key;      // key columns, in order
         std::vector<std::string> values;   // columns kept of each row, as text
@@ -32,13 +32,13 @@ public:
         bool trimmed = false;
     };
 
-    Catalog(const core::Context& ctx, Spec spec);
+    Catalog(const core::Context& ctx, Definition definition);
 
     // The key of one row to look for, built part by part in key-column order from the
     // stored bytes of the record's fields (codes are plain ASCII in every code page).
     class Key {
     public:
-        explicit Key(const Catalog& c) : trimmed_(c.spec_.trimmed) {}
+        explicit Key(const Catalog& c) : trimmed_(c.definition_.trimmed) {}
         Key& part(std::string_view stored);
         const std::string& text() const { return text_; }
         void clear() { text_.clear(); }
@@ -55,7 +55,7 @@ public:
     // Where a kept column is in what find() gives.
     size_t valueIndex(std::string_view column) const;
     size_t size() const { return rows_.size(); }
-    const std::string& table() const { return spec_.table; }
+    const std::string& table() const { return definition_.table; }
     // Widths of the kept columns in the table, in the order of `values`.
     const std::vector<dbf::Field>& valueFields() const { return valueFields_; }
 
@@ -64,7 +64,7 @@ private:
         using is_transparent = void;
         size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
     };
-    Spec spec_;
+    Definition definition_;
     std::vector<dbf::Field> valueFields_;
     std::unordered_map<std::string, std::vector<std::string>, Hash, std::equal_to<>> rows_;
 };

@@ -265,7 +265,7 @@ public:
         for (const Join& j : def_.joins) {
             if (!catalogs_[j.cat]) {
                 const CatalogDef& c = catalogDef(j.cat);
-                catalogs_[j.cat] = std::make_unique<Catalog>(ctx, Catalog::Spec{c.table, c.key, c.values, {}, false});
+                catalogs_[j.cat] = std::make_unique<Catalog>(ctx, Catalog::Definition{c.table, c.key, c.values, {}, false});
             }
             BoundJoin b{catalogs_[j.cat].get(), {}};
             for (const Part& p : j.parts) {

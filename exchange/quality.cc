@@ -52,7 +52,7 @@ double numberOf(const dbf::RowView& r, int i) {
     return r.number(i);
 }
 
-Catalog::Spec keys(const char* table, std::vector<std::string> key) { return {table, std::move(key), {}, {}, false}; }
+Catalog::Definition keys(const char* table, std::vector<std::string> key) { return {table, std::move(key), {}, {}, false}; }
 
 }  // namespace
 
