@@ -179,6 +179,66 @@ std::optional<std::string> deliveryDateRefusal(const dbf::Date& fecparto, const 
     return std::nullopt;
 }
 
+namespace keys {
+namespace {
+
+template <class Accepts>
+std::string keep(std::string_view typed, size_t width, bool upperCase, Accepts accepts) {
+    std::string out;
+    size_t n = 0;
+    core::forEachChar(upperCase ? core::upper(typed) : std::string(typed), [&](std::string_view c) {
+        if (n < width && accepts(c)) {
+            out += c;
+            ++n;
+        }
+    });
+    return out;
+}
+
+bool isDigit(std::string_view c) { return c.size() == 1 && c[0] >= '0' && c[0] <= '9'; }
+bool isLetter(std::string_view c) {
+    return c.size() == 1 && ((c[0] >= 'A' && c[0] <= 'Z') || (c[0] >= 'a' && c[0] <= 'z'));
+}
+
+}  // namespace
+
+std::string digits(std::string_view typed, size_t width, char highest) {
+    return keep(typed, width, false, [&](std::string_view c) { return isDigit(c) && c[0] <= highest; });
+}
+
+std::string lettersAndDigits(std::string_view typed, size_t width) {
+    return keep(typed, width, true, [](std::string_view c) { return isDigit(c) || isLetter(c); });
+}
+
+std::string names(std::string_view typed, size_t width, bool address) {
+    return keep(typed, width, true, [&](std::string_view c) {
+        return isLetter(c) || c == " " || c == "Ñ" || c == "ñ" || (address && (isDigit(c) || c == "-"));
+    });
+}
+
+std::string capitals(std::string_view typed, size_t width) {
+    return keep(typed, width, true, [](std::string_view) { return true; });
+}
+
+std::string date(std::string_view typed) {
+    std::string out;
+    for (char c : typed)
+        if ((c >= '0' && c <= '9') || c == '-' || c == '/') out += c == '/' ? '-' : c;
+    return out.substr(0, 10);
+}
+
+std::string hour(std::string_view typed) {
+    std::string d;
+    for (char c : typed)
+        if (c >= '0' && c <= '9' && d.size() < 4) d += c;
+    if (d.size() > 2) return d.substr(0, 2) + ":" + d.substr(2);
+    // The colon the user typed after the hour stays, so typing "18:45" reads as typed.
+    const bool colon = d.size() == 2 && typed.find(':') != std::string_view::npos;
+    return colon ? d + ":" : d;
+}
+
+}  // namespace keys
+
 long stayDays(const dbf::Date& fecing, const dbf::Date& fecegr) {
     long d = core::daysBetween(fecing, fecegr);
     return d == 0 ? 1 : d;

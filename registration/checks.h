@@ -60,6 +60,23 @@ std::optional<std::string> dischargeDateRefusal(const dbf::Date& fecegr, const d
 std::optional<std::string> deliveryDateRefusal(const dbf::Date& fecparto, const dbf::Date& fecing,
                                                const dbf::Date& fecegr, const dbf::Date& today);
 
+// Key filters of the text fields: the typed text with the refused characters left out,
+// cut to the field's width in characters.
+namespace keys {
+// Digits from '0' to `highest`.
+std::string digits(std::string_view typed, size_t width, char highest = '9');
+// A to Z, a to z and digits, in capitals (no Ñ, no blank).
+std::string lettersAndDigits(std::string_view typed, size_t width);
+// Letters with Ñ and ñ and the blank, in capitals; with `address`, digits and "-" too.
+std::string names(std::string_view typed, size_t width, bool address = false);
+// Every character, in capitals.
+std::string capitals(std::string_view typed, size_t width);
+// A date typed as dd-mm-yyyy ("/" taken for "-").
+std::string date(std::string_view typed);
+// An hour "HH:MM": up to four digits, the colon after the second.
+std::string hour(std::string_view typed);
+}  // namespace keys
+
 // Discharge minus admission in days, 0 counted as 1.
 long stayDays(const dbf::Date& fecing, const dbf::Date& fecegr);
 // The patient's age in days for the stay check: years x 365, months x 30, days x 1,

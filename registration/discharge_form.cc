@@ -23,7 +23,6 @@ const std::vector<std::string> kExternal = {"cemorb1", "cemorb2", "bus_cemorb1",
 
 std::string first(const std::string& s, size_t n) { return core::trim(core::trim(s).substr(0, n)); }
 std::string fmtNumber(double v) { return core::formatNumber(v, 0); }
-bool isLetter(unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
 // Slots 1-4 diagnoses, 5-8 procedures, 9-10 external causes, 11 the hospital service.
 std::vector<CodeSlot> dischargeSlots() {
@@ -471,43 +470,16 @@ bool DischargeForm::validaRn(const std::string& f) {
 // --- User events --------------------------------------------------------------------
 
 std::string DischargeForm::keyFilter(const std::string& field, const std::string& text, Edition edition) {
-    std::string out;
-    auto keep = [&](size_t width, auto accepts, bool upperCase) {
-        size_t n = 0;
-        core::forEachChar(upperCase ? core::upper(text) : text, [&](std::string_view c) {
-            if (n < width && accepts(std::string(c))) {
-                out += c;
-                ++n;
-            }
-        });
-        return out;
-    };
-    auto digit = [](const std::string& c) { return c.size() == 1 && c[0] >= '0' && c[0] <= '9'; };
-    auto alnum = [&](const std::string& c) { return digit(c) || (c.size() == 1 && isLetter(c[0])); };
-    auto name = [](const std::string& c) {
-        return (c.size() == 1 && (isLetter(c[0]) || c[0] == ' ')) || c == "Ñ" || c == "ñ";
-    };
-    if (field == "numhc" && edition == Edition::Older) return keep(15, [](const std::string&) { return true; }, true);
-    if (field == "numhc") return keep(15, alnum, true);
-    if (field == "apell" || field == "nomb") return keep(50, name, true);
-    if (field == "doc_iden") return keep(11, digit, false);
-    if (field == "edad") return keep(3, digit, false);
-    if (field == "rnvivo" || field == "rnmuerto")
-        return keep(1, [](const std::string& c) { return c.size() == 1 && c[0] >= '0' && c[0] <= '5'; }, false);
-    if (field == "ubigeo") return keep(6, digit, false);
-    if (field == "etnia") return keep(2, digit, false);
-    if (field == "codpsal" || field == "pf_codpsal") return keep(11, digit, false);
-    if (field == "ups") return keep(6, digit, false);
-    if (field == "fecing" || field == "fecegr" || field == "fecparto") {
-        // Dates are typed as dd-mm-yyyy; "/" is taken for "-".
-        std::string dashed = text;
-        std::replace(dashed.begin(), dashed.end(), '/', '-');
-        for (char c : dashed)
-            if ((c >= '0' && c <= '9') || c == '-') out += c;
-        return out.substr(0, 10);
-    }
+    if (field == "numhc") return edition == Edition::Older ? keys::capitals(text, 15) : keys::lettersAndDigits(text, 15);
+    if (field == "apell" || field == "nomb") return keys::names(text, 50);
+    if (field == "doc_iden" || field == "codpsal" || field == "pf_codpsal") return keys::digits(text, 11);
+    if (field == "edad") return keys::digits(text, 3);
+    if (field == "rnvivo" || field == "rnmuerto") return keys::digits(text, 1, '5');
+    if (field == "ubigeo" || field == "ups") return keys::digits(text, 6);
+    if (field == "etnia") return keys::digits(text, 2);
+    if (field == "fecing" || field == "fecegr" || field == "fecparto") return keys::date(text);
     if (field.rfind("coddiag", 0) == 0 || field.rfind("codcpt", 0) == 0 || field.rfind("cemorb", 0) == 0)
-        return keep(5, [](const std::string& c) { return c.size() == 1; }, true);
+        return keys::capitals(text, 5);
     return text;
 }
 

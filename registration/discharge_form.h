@@ -20,8 +20,6 @@ struct DischargeState : FormState {
 // `egre_hosp2`, the older edition, differs from the current form only in its delivery
 // section (a fixed group list and the attending professional `pf_codpsal`) and in a
 // clinical record number without key filter.
-enum class Edition { Current, Older };
-
 class DischargeForm : public RecordForm {
 public:
     DischargeForm(core::Context& ctx, DischargeState& state, lookups::Chooser* chooser = nullptr,

@@ -50,6 +50,9 @@ struct Failure {
 
 enum class Mode { Idle, New, Shown, Modify };
 
+// A form and its older edition (`egre_hosp2`, `egre_eme2`), which stands beside it.
+enum class Edition { Current, Older };
+
 // The normal background of an entry field: white, light green RGB(187, 255, 187) or
 // light yellow RGB(255, 255, 202).
 enum class Shade { White, Green, Yellow };
