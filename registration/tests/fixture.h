@@ -39,6 +39,10 @@ inline std::vector<dbf::Field> fields(const std::string& table) {
         {"medicos", "codpsal:C:11 nombre:C:40 plaza:N:6:0 cod_2000:C:10 cod_prof:C:2 cod_cond:C:2 fecha_ing:D fecha_baja:D"},
         {"cie10", "codigo:C:5 descrip:C:150 tcie:C:1 estado:C:1 sexo:C:1 E_min:C:3 Te_min:C:1 E_max:C:3 Te_max:C:1"},
         {"ups", "codups:C:6 desups:C:40 desupsesp:C:60 estado:N:1:0 sexo:C:1 E_min:C:3 Te_min:C:1 E_max:C:3 Te_max:C:1 tablaz:C:6"},
+        {"motivos", "ma_codigo:C:2 ma_descrip:C:50 ma_estado:C:1"},
+        {"destinos", "de_codigo:C:2 de_descrip:C:50 de_estado:C:1"},
+        {"prioridad", "prioridad:C:1 des_pri:C:50"},
+        {"form_ing", "form_ing:C:1 des_form:C:50"},
     };
     std::vector<dbf::Field> out;
     std::istringstream in(layouts.at(table));
@@ -82,6 +86,17 @@ struct Root {
         std::filesystem::create_directories(f.data);
         const std::string d = f.data;
         write(d, "egresos", {}, {});
+        write(d, "emergencias", {}, {});
+        write(d, "motivos", {"ma_codigo", "ma_descrip", "ma_estado"},
+              {{"01", "ACCIDENTE COMUN", "1"}, {"02", "ACCIDENTE DE TRABAJO", "1"}, {"03", "ACCIDENTE DE TRANSITO", "1"},
+               {"04", "AGRESION", "1"}, {"05", "LESION AUTOINFLIGIDA", "1"}, {"06", "FENOMENO NATURAL", "1"},
+               {"07", "ENFERMEDAD", "1"}, {"08", "INTOXICACION", "1"}, {"09", "RETIRADO", "0"},
+               {"10", "EMERGENCIA OBSTETRICA", "1"}, {"11", "OTRO MOTIVO", "1"}});
+        write(d, "destinos", {"de_codigo", "de_descrip", "de_estado"},
+              {{"01", "DOMICILIO", "1"}, {"02", "HOSPITALIZACION", "1"}, {"03", "REFERENCIA", "1"},
+               {"04", "FUGA", "1"}, {"05", "FALLECIMIENTO", "1"}});
+        write(d, "prioridad", {"prioridad", "des_pri"}, {{"1", "PRIORIDAD I"}, {"2", "PRIORIDAD II"}, {"3", "PRIORIDAD III"}});
+        write(d, "form_ing", {"form_ing", "des_form"}, {{"1", "PROPIOS MEDIOS"}, {"2", "AMBULANCIA"}});
         write(d, "ambito", {"ambito", "desamb"}, {{"1", "ESTABLECIMIENTO"}, {"2", "MICRORED"}});
         write(d, "disa", {"cod_disa", "desc_disa"}, {{"34", "LIMA CIUDAD"}});
         write(d, "red", {"cod_disa", "cod_red", "desc_red"}, {{"34", "01", "RED UNO"}});
@@ -89,10 +104,12 @@ struct Root {
         write(d, "kabmesta",
               {"estcests", "esttdscl", "estccat", "estcdisa", "estcred", "estcmicred", "estcdpto", "estcprov", "estcdist"},
               {{"0000005954", "HOSPITAL UNO", "II-1", "34", "01", "02", "15", "01", "01"},
-               {"0000000002", "PUESTO", "I-1", "34", "01", "02", "15", "01", "02"}});
+               {"0000000002", "PUESTO", "I-1", "34", "01", "02", "15", "01", "02"},
+               {"0000001234", "HOSPITAL DESTINO", "II-2", "34", "01", "09", "15", "01", "03"}});
         write(d, "tipodoc", {"cod_doc", "des_doc"}, {{"0", "SIN DOCUMENTO"}, {"1", "DNI"}, {"2", "CARNE"}, {"3", "PASAPORTE"}, {"9", "NO SABE"}});
         write(d, "tipoedad", {"ed_codigo", "ed_descrip"}, {{"1", "AÑOS"}, {"2", "MESES"}, {"3", "DIAS"}, {"4", "HORAS"}, {"9", "IGNORADO"}});
-        write(d, "cond_egre", {"cod_cond", "des_cond"}, {{"1", "VIVO"}, {"2", "FALLECIDO"}});
+        write(d, "cond_egre", {"cod_cond", "des_cond"},
+              {{"1", "VIVO"}, {"2", "FALLECIDO"}, {"3", "REFERIDO"}, {"4", "FUGA"}, {"5", "MUERTO"}});
         write(d, "financia", {"financia", "desfina", "estado"}, {{"1", "SIS", "1"}, {"02", "ESSALUD", "1"}, {"03", "OTRO", "0"}});
         write(d, "gprofparto", {"gpfcod", "gpfdes", "estado"}, {{"2", "OBSTETRA", "1"}, {"1", "MEDICO", "1"}});
         write(d, "oncologico", {"grupo", "codigo", "descrip", "estado", "nro_orden"},
@@ -116,6 +133,10 @@ struct Root {
                {"S72", "FRACTURA DE FEMUR", "1", "A", "", "", "", "", ""},
                {"W01", "CAIDA", "2", "A", "", "", "", "", ""},
                {"X00", "FUEGO", "2", "A", "", "", "", "", ""},
+               {"V01", "PEATON", "2", "A", "", "", "", "", ""},
+               {"V99", "TRANSPORTE", "2", "A", "", "", "", "", ""},
+               {"X44", "ENVENENAMIENTO", "2", "A", "", "", "", "", ""},
+               {"Y15", "ALCOHOL", "2", "A", "", "", "", "", ""},
                {"Z001", "INACTIVO", "1", "I", "", "", "", "", ""},
                {"99203", "CONSULTA", "3", "A", "", "", "", "", ""},
                {"59400", "ATENCION PARTO", "3", "A", "2", "", "", "", ""}});
@@ -123,7 +144,9 @@ struct Root {
               {{"240100", "MEDICINA", "1", "", "", "", "", ""},
                {"250200", "PEDIATRIA", "1", "", "0", "3", "14", "1"},
                {"230100", "EMERGENCIA", "1", "", "", "", "", ""},
-               {"240900", "GINECOLOGIA", "1", "2", "", "", "", ""}});
+               {"240900", "GINECOLOGIA", "1", "2", "", "", "", ""},
+               {"230200", "EMERGENCIA GINECOLOGICA", "1", "2", "", "", "", ""},
+               {"230300", "EMERGENCIA PEDIATRICA", "1", "", "0", "3", "14", "1"}});
         ctx = std::make_unique<core::Context>(f, ui);
         core::Session& s = ctx->session;
         s.g_s_ambito = "1";
