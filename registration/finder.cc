@@ -1,11 +1,9 @@
 #include "registration/finder.h"
 
-#include "core/dates.h"
-#include <cstdio>
 #include <cstring>
 
+#include "core/dates.h"
 #include "core/text.h"
-#include "dbf/codepage.h"
 
 namespace registration {
 
@@ -37,46 +35,59 @@ std::pair<int32_t, int32_t> storedTime(std::string_view raw) {
     return jd > 0 ? std::make_pair(jd, le32(4)) : std::make_pair(0, 0);
 }
 
+int32_t julianOf(const dbf::Date& d) { return d.empty() ? 0 : static_cast<int32_t>(d.julianDay()); }
+
 }  // namespace
 
 Finder::Finder(dbf::Table& records, core::Session& session, std::string admission)
-    : table_(records), admission_(std::move(admission)), ownOnly_(session.g_s_ambito == "1"),
-      active_(session.g_crenipress_activo) {
-    c_renipress_ = table_.fieldIndex("renipress");
-    c_numhc_ = table_.fieldIndex("numhc");
-    c_doc_ = table_.fieldIndex("doc_iden");
-    c_apell_ = table_.fieldIndex("apell");
-    c_nomb_ = table_.fieldIndex("nomb");
-    c_fecegr_ = table_.fieldIndex("fecegr");
-    c_fechareg_ = table_.fieldIndex("fechareg");
-    rows_ = table_.recordCount();
-    activeRaw_ = dbf::encode(table_.codePage(), core::rtrim(active_));
-    const bool stored = table_.fields()[c_fechareg_].type == dbf::FieldType::DateTime;
+    : table_(records), cp_(records.codePage()) {
+    const int c_renipress = table_.fieldIndex("renipress"), c_numhc = table_.fieldIndex("numhc"),
+              c_doc = table_.fieldIndex("doc_iden"), c_apell = table_.fieldIndex("apell"),
+              c_nomb = table_.fieldIndex("nomb"), c_admission = table_.fieldIndex(admission),
+              c_fecegr = table_.fieldIndex("fecegr"), c_stay = table_.fieldIndex("totalest"),
+              c_fechareg = table_.fieldIndex("fechareg");
+    for (const char* name : {"renipress", "numhc", "doc_iden", "apell", "nomb", "fecegr", "totalest", "fechareg"})
+        table_.field(name);   // a table without one is refused by name
+    table_.field(admission);
+    const bool ownOnly = session.g_s_ambito == "1";
+    const std::optional<std::string> active = dbf::encode(cp_, core::rtrim(session.g_crenipress_activo));
+    const bool stored = table_.fields()[c_fechareg].type == dbf::FieldType::DateTime;
 
-    // One pass: the latest registration time, and the rows of the latest day so far.
+    // One pass: the snapshot, the latest registration time, and the rows of the latest day so far.
     std::pair<int32_t, int32_t> latest{0, 0};
     table_.scan([&](const dbf::RowView& v) {
-        if (v.recno() >= rows_) return false;
-        if (!ownRow(v)) return true;
+        if (ownOnly && (!active || rtrimRaw(v.raw(c_renipress)) != *active)) return true;
+        Row r{};
+        r.recno = static_cast<uint32_t>(v.recno());
+        r.at = static_cast<uint32_t>(arena_.size());
+        const std::string_view texts[] = {rtrimRaw(v.raw(c_numhc)), rtrimRaw(v.raw(c_doc)), trimRaw(v.raw(c_apell)),
+                                          trimRaw(v.raw(c_nomb))};
+        uint8_t* lengths[] = {&r.hc, &r.doc, &r.apell, &r.nomb};
+        for (size_t i = 0; i < 4; ++i) {
+            arena_.append(texts[i]);
+            *lengths[i] = static_cast<uint8_t>(texts[i].size());
+        }
+        r.admission = julianOf(v.value(c_admission).date());
+        r.discharge = julianOf(v.value(c_fecegr).date());
+        r.stay = static_cast<int32_t>(v.value(c_stay).number());
+        rows_.push_back(r);
+
         std::pair<int32_t, int32_t> t;
         if (stored) {
-            t = storedTime(v.raw(c_fechareg_));
+            t = storedTime(v.raw(c_fechareg));
         } else {
-            dbf::DateTime d = v.value(c_fechareg_).dateTime();
+            dbf::DateTime d = v.value(c_fechareg).dateTime();
             t = d.empty() ? std::make_pair(0, 0) : std::make_pair(static_cast<int32_t>(d.date.julianDay()), d.millis);
         }
         if (t.first == 0) return true;
         if (t.first > latest.first) listed_.clear();
         if (t > latest) latest = t;
-        if (t.first == latest.first) listed_.push_back(static_cast<uint32_t>(v.recno()));
+        if (t.first == latest.first) listed_.push_back(static_cast<uint32_t>(rows_.size() - 1));
         return true;
     });
+    rows_.shrink_to_fit();
+    arena_.shrink_to_fit();
     session.dult_dia = latest.first ? dbf::DateTime{dbf::Date::fromJulianDay(latest.first), latest.second} : dbf::DateTime{};
-}
-
-bool Finder::ownRow(const dbf::RowView& v) const {
-    if (!ownOnly_) return true;
-    return activeRaw_ && rtrimRaw(v.raw(c_renipress_)) == *activeRaw_;
 }
 
 void Finder::search(Mode mode, std::string_view typed) {
@@ -84,66 +95,63 @@ void Finder::search(Mode mode, std::string_view typed) {
     if (text.empty()) return;
     listed_.clear();
     std::string wanted;
+    int32_t day = 0;
     if (mode == Mode::FEgreso) {
         // Text that does not read as a date is the empty date: it finds undated rows.
-        dbf::Date d = core::parseDate(text).value_or(dbf::Date{});
-        if (!d.empty()) {
-            char buf[16];
-            std::snprintf(buf, sizeof buf, "%04d%02d%02d", d.year, d.month, d.day);
-            wanted = buf;
-        }
+        day = julianOf(core::parseDate(text).value_or(dbf::Date{}));
     } else {
-        auto enc = dbf::encode(table_.codePage(), text);
+        auto enc = dbf::encode(cp_, text);
         if (!enc) return;   // no stored text can hold it
         wanted = *enc;
     }
     std::string patient;
     const bool spans = wanted.find(' ') != std::string::npos;
     const std::string_view head = std::string_view(wanted).substr(0, wanted.find(' '));
-    table_.scan([&](const dbf::RowView& v) {
-        if (v.recno() >= rows_) return false;
-        if (!ownRow(v)) return true;
+    for (uint32_t i = 0; i < rows_.size(); ++i) {
+        const Row& r = rows_[i];
         bool hit = false;
         switch (mode) {
-        case Mode::HistClinica: hit = contains(v.raw(c_numhc_), wanted); break;
-        case Mode::DocIdentidad: hit = contains(v.raw(c_doc_), wanted); break;
+        case Mode::HistClinica: hit = contains(hc(r), wanted); break;
+        case Mode::DocIdentidad: hit = contains(doc(r), wanted); break;
         case Mode::ApellidosNombres: {
             // The text up to its first blank cannot run across the joint of surnames and
             // names: a row holding it in neither is no match, and most rows end there.
-            // The head has no blank, so the columns' padding cannot make it match.
-            const std::string_view apell = v.raw(c_apell_), nomb = v.raw(c_nomb_);
-            if (!contains(apell, head) && !contains(nomb, head)) break;
+            if (!contains(apell(r), head) && !contains(nomb(r), head)) break;
             if (!spans) {
                 hit = true;
                 break;
             }
-            patient.assign(trimRaw(apell));
+            patient.assign(apell(r));
             patient += ' ';
-            patient.append(trimRaw(nomb));
+            patient.append(nomb(r));
             hit = contains(patient, wanted);
             break;
         }
-        case Mode::FEgreso: hit = rtrimRaw(v.raw(c_fecegr_)) == wanted; break;
+        case Mode::FEgreso: hit = r.discharge == day; break;
         }
-        if (hit) listed_.push_back(static_cast<uint32_t>(v.recno()));
-        return true;
-    });
+        if (hit) listed_.push_back(i);
+    }
 }
 
 std::vector<std::string> Finder::cells(size_t row) const {
-    dbf::Record r = table_.read(listed_.at(row));
-    return {core::rtrim(r.text("numhc")),
-            core::rtrim(r.text("doc_iden")),
-            core::trim(r.text("apell")) + " " + core::trim(r.text("nomb")),
-            core::formatDate(r[admission_].date()),
-            core::formatDate(r["fecegr"].date()),
-            core::formatNumber(r.number("totalest"), 0)};
+    const Row& r = rows_[listed_.at(row)];
+    auto date = [](int32_t jd) { return jd ? core::formatDate(dbf::Date::fromJulianDay(jd)) : std::string(); };
+    return {dbf::decode(cp_, hc(r)),
+            dbf::decode(cp_, doc(r)),
+            dbf::decode(cp_, apell(r)) + " " + dbf::decode(cp_, nomb(r)),
+            date(r.admission),
+            date(r.discharge),
+            core::formatNumber(r.stay, 0)};
 }
 
 void Finder::copyInto(size_t row, Record& buffer) const {
     // A table from before the schema upgrade keeps the attending professional: it comes
     // along, so a modify never writes the previous record's professional into this one.
-    buffer.readRow(table_.read(listed_.at(row)), {"fechareg"});
+    buffer.readRow(table_.read(rows_[listed_.at(row)].recno), {"fechareg"});
+}
+
+size_t Finder::snapshotBytes() const {
+    return arena_.capacity() + rows_.capacity() * sizeof(Row) + listed_.capacity() * sizeof(uint32_t);
 }
 
 std::string Finder::boxText(std::string_view typed) { return core::boxText(typed, 30); }

@@ -1,16 +1,18 @@
-// The record finder without its widgets, for the discharges (`hegre`) and the emergency
-// attentions (`heme`): the rows of the record table as they stood when it opened, the
-// default list of the last registration day, the four searches and the copy of the
-// chosen row into the form's buffer.
+// The record finder without its widgets, shared by the discharge finder `hegre` and
+// the emergency finder `heme`: a snapshot of what the list shows of every row it may
+// list (clinical history number, document, patient, admission or attention date,
+// discharge date, stay) with the row's number, taken when it opens; the default list
+// of the last registration day; the four searches over the snapshot; and the copy of
+// the chosen row, read whole from the table, into the form's buffer.
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "core/session.h"
+#include "dbf/codepage.h"
 #include "dbf/table.h"
 #include "registration/record.h"
 
@@ -20,9 +22,9 @@ class Finder {
 public:
     enum class Mode { HistClinica, DocIdentidad, ApellidosNombres, FEgreso };
 
-    // Opening: sets `dult_dia` and lists the rows registered on that day (of the active
-    // establishment at installation level "1"). The fourth list column shows the
-    // admission (`fecing`) or attention (`fecate`) date.
+    // Opening: takes the snapshot of the rows it may list (of the active establishment
+    // at installation level "1"), sets `dult_dia` and lists the rows registered on that
+    // day. The fourth list column is the admission (`fecing`) or attention (`fecate`) date.
     Finder(dbf::Table& records, core::Session& session, std::string admission = "fecing");
 
     // "Buscar": an empty or blank text keeps the present list.
@@ -33,23 +35,38 @@ public:
     // The six grid cells of a listed row: clinical record, document, patient, admission,
     // discharge, stay.
     std::vector<std::string> cells(size_t row) const;
-    // "Seleccionar": the listed row into the buffer, every column the table has but
-    // `fechareg`; the buffer's other columns keep their values.
+    // "Seleccionar": the listed row, read from the table, into the buffer: every column
+    // the table has but `fechareg`; the buffer's other columns keep their values.
     void copyInto(size_t row, Record& buffer) const;
+
+    // The rows of the snapshot and the bytes it holds.
+    size_t snapshotRows() const { return rows_.size(); }
+    size_t snapshotBytes() const;
 
     // What the search box holds once typed: capitals, at most 30 characters.
     static std::string boxText(std::string_view typed);
 
 private:
+    // One row as the list shows it: its texts as stored (trimmed) in the arena, its
+    // dates as Julian days (0 for none).
+    struct Row {
+        uint32_t recno;
+        uint32_t at;   // where its texts begin in the arena
+        uint8_t hc, doc, apell, nomb;
+        int32_t admission, discharge;
+        int32_t stay;
+    };
+
     dbf::Table& table_;
-    std::string admission_;
-    bool ownOnly_;
-    std::string active_;
-    std::optional<std::string> activeRaw_;   // as stored; nullopt when no row can hold it
-    size_t rows_ = 0;   // the table's physical rows at opening: later ones are not seen
-    std::vector<uint32_t> listed_;
-    bool ownRow(const dbf::RowView& v) const;
-    int c_renipress_, c_numhc_, c_doc_, c_apell_, c_nomb_, c_fecegr_, c_fechareg_;
+    dbf::CodePage cp_;
+    std::string arena_;
+    std::vector<Row> rows_;
+    std::vector<uint32_t> listed_;   // rows of the snapshot, in stored order
+
+    std::string_view hc(const Row& r) const { return {arena_.data() + r.at, r.hc}; }
+    std::string_view doc(const Row& r) const { return {arena_.data() + r.at + r.hc, r.doc}; }
+    std::string_view apell(const Row& r) const { return {arena_.data() + r.at + r.hc + r.doc, r.apell}; }
+    std::string_view nomb(const Row& r) const { return {arena_.data() + r.at + r.hc + r.doc + r.apell, r.nomb}; }
 };
 
 }  // namespace registration

@@ -1,4 +1,4 @@
-#include "app/registration/hegre.h"
+#include "app/registration/finder_window.h"
 
 #include <QAbstractTableModel>
 #include <QButtonGroup>
@@ -13,11 +13,14 @@
 #include <QTableView>
 
 #include "app/pictures.h"
+#include "app/registration/hegre.h"
+#include "app/registration/heme.h"
 
 // The grid reads only the rows it draws, so a search that lists many rows stays quick.
 class FinderModel : public QAbstractTableModel {
 public:
-    explicit FinderModel(registration::Finder& f, QObject* parent) : QAbstractTableModel(parent), f_(f) {}
+    FinderModel(registration::Finder& f, const FinderView& view, QObject* parent)
+        : QAbstractTableModel(parent), f_(f), view_(view) {}
     int rowCount(const QModelIndex& p = {}) const override { return p.isValid() ? 0 : static_cast<int>(f_.rowCount()); }
     int columnCount(const QModelIndex& = {}) const override { return 6; }
     QVariant data(const QModelIndex& i, int role) const override {
@@ -25,11 +28,8 @@ public:
         return QString::fromStdString(f_.cells(static_cast<size_t>(i.row()))[static_cast<size_t>(i.column())]);
     }
     QVariant headerData(int s, Qt::Orientation o, int role) const override {
-        // Captions wrap onto two lines.
-        static const char* const kHeaders[] = {"Historia\nClínica", "Documento de\nIdentidad", "Paciente",
-                                               "Fecha de\nIngreso", "Fecha de\nEgreso", "Estancia"};
         if (role != Qt::DisplayRole || o != Qt::Horizontal || s < 0 || s > 5) return {};
-        return QString::fromUtf8(kHeaders[s]);
+        return QString::fromUtf8(view_.headers[s]);
     }
     void reset() {
         beginResetModel();
@@ -38,13 +38,14 @@ public:
 
 private:
     registration::Finder& f_;
+    FinderView view_;
 };
 
-hegre::hegre(dbf::Table& egresos, core::Session& session, registration::Record& buffer,
-             const std::string& imagesFolder, QWidget* parent)
-    : QDialog(parent), finder_(egresos, session), buffer_(buffer) {
-    setObjectName("hegre");
-    setWindowTitle(QString::fromUtf8("Seleccionar EGRESO"));
+FinderWindow::FinderWindow(const FinderView& view, dbf::Table& records, core::Session& session,
+                           registration::Record& buffer, const std::string& imagesFolder, QWidget* parent)
+    : QDialog(parent), finder_(records, session, view.admission), buffer_(buffer) {
+    setObjectName(view.name);
+    setWindowTitle(QString::fromUtf8(view.caption));
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint);
     setModal(true);
     setWindowIcon(app::icon(imagesFolder, "binoc.ico"));
@@ -75,12 +76,13 @@ hegre::hegre(dbf::Table& egresos, core::Session& session, registration::Record& 
     grid->addWidget(seleccionar_, 3, 2);
     grid->addWidget(cerrar_, 3, 3);
     grid_ = new QTableView;
-    model_ = new FinderModel(finder_, this);
+    model_ = new FinderModel(finder_, view, this);
     grid_->setModel(model_);
+    grid_->setColumnHidden(5, !view.stayShown);
     grid_->setSelectionBehavior(QAbstractItemView::SelectRows);
     grid_->setSelectionMode(QAbstractItemView::SingleSelection);
     grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    grid_->setStyleSheet("QTableView::item:selected { background: blue; color: white; }");
+    grid_->setStyleSheet("QTableView::item:selected { background: rgb(49, 106, 197); color: white; }");
     grid_->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
     grid_->setMinimumSize(640, 300);
     grid->addWidget(grid_, 4, 0, 1, 4);
@@ -96,15 +98,15 @@ hegre::hegre(dbf::Table& egresos, core::Session& session, registration::Record& 
     reload();
 }
 
-hegre::~hegre() = default;
+FinderWindow::~FinderWindow() = default;
 
-void hegre::reload() {
+void FinderWindow::reload() {
     model_->reset();
     seleccionar_->setEnabled(finder_.canChoose());
     if (finder_.canChoose()) grid_->selectRow(0);
 }
 
-void hegre::search() {
+void FinderWindow::search() {
     using M = registration::Finder::Mode;
     const M modes[] = {M::HistClinica, M::DocIdentidad, M::ApellidosNombres, M::FEgreso};
     M mode = M::HistClinica;
@@ -118,7 +120,7 @@ void hegre::search() {
     else text_->setFocus();
 }
 
-void hegre::choose() {
+void FinderWindow::choose() {
     if (!finder_.canChoose()) return;
     QModelIndex i = grid_->currentIndex();
     size_t row = i.isValid() ? static_cast<size_t>(i.row()) : 0;
@@ -126,7 +128,7 @@ void hegre::choose() {
     accept();
 }
 
-bool hegre::eventFilter(QObject* watched, QEvent* event) {
+bool FinderWindow::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::FocusIn) {
         buscar_->setDefault(watched == text_);
         seleccionar_->setDefault(watched == grid_);
@@ -142,3 +144,20 @@ bool hegre::eventFilter(QObject* watched, QEvent* event) {
     }
     return QDialog::eventFilter(watched, event);
 }
+
+// Captions wrap onto two lines.
+hegre::hegre(dbf::Table& egresos, core::Session& session, registration::Record& buffer, const std::string& imagesFolder,
+             QWidget* parent)
+    : FinderWindow({"hegre", "Seleccionar EGRESO", "fecing",
+                    {"Historia\nClínica", "Documento de\nIdentidad", "Paciente", "Fecha de\nIngreso", "Fecha de\nEgreso",
+                     "Estancia"},
+                    true},
+                   egresos, session, buffer, imagesFolder, parent) {}
+
+heme::heme(dbf::Table& emergencias, core::Session& session, registration::Record& buffer,
+           const std::string& imagesFolder, QWidget* parent)
+    : FinderWindow({"heme", "Seleccionar EMERGENCIA", "fecate",
+                    {"Historia\nClínica", "Documento de Identidad", "Paciente", "Fecha de Ingreso", "Fecha de Egreso",
+                     "Estancia"},
+                    false},
+                   emergencias, session, buffer, imagesFolder, parent) {}

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "core/text.h"
 #include "registration/finder.h"
 #include "registration/store.h"
@@ -142,6 +144,111 @@ TEST(DischargeBufferTest, VariablesMapToColumns) {
     EXPECT_EQ(b.text("cdpto"), "15");
     EXPECT_EQ(b.text("coddiag2"), "J18");
     EXPECT_EQ(b.number("edad"), 42);
+}
+
+}  // namespace
+}  // namespace registration
+
+namespace registration {
+namespace {
+
+// The emergency finder `heme` over a few attentions of two establishments.
+struct EmergencyFinderTest : ::testing::Test {
+    fixture::Root root;
+    RecordStore store{root.ctx->tables, core::layouts::emergencias()};
+
+    void add(const char* renipress, const char* numhc, const char* doc, const char* apell, const char* nomb,
+             dbf::Date fecate, dbf::Date fecegr, dbf::DateTime registered, double estado = 1) {
+        Record r(core::layouts::emergencias());
+        r.set("renipress", renipress);
+        r.set("numhc", numhc);
+        r.set("doc_iden", doc);
+        r.set("apell", apell);
+        r.set("nomb", nomb);
+        r.set("fecate", fecate);
+        r.set("horate", "10:00");
+        r.set("fecegr", fecegr);
+        r.set("totalest", 3.0);
+        ASSERT_TRUE(store.insertIfNew(r, registered));
+        if (estado != 1) store.table().setValue(store.table().recordCount() - 1, "estado", dbf::Value(estado));
+    }
+
+    void SetUp() override {
+        add("0000005954", "A123", "145678901", "PEREZ", "JUAN", {2016, 1, 4}, {2016, 1, 5}, at(2016, 1, 5, 8, 0));
+        add("0000005954", "B12", "9", "QUISPE", "ROSA", {2016, 1, 5}, {2016, 1, 6}, at(2016, 1, 6, 9, 0), 2);
+        add("0000005954", "C1", "312345678", "ROJAS", "ANA", {2016, 1, 6}, {2016, 1, 6}, at(2016, 1, 6, 7, 0), 4);
+        add("0000000002", "D12", "0", "OTRO", "LUGAR", {2016, 1, 9}, {2016, 1, 9}, at(2016, 1, 9, 10, 0));
+        root.ctx->session.g_crenipress_activo = "0000005954";
+    }
+
+    std::vector<std::string> listed(const Finder& f) {
+        std::vector<std::string> out;
+        for (size_t i = 0; i < f.rowCount(); ++i) out.push_back(f.cells(i)[0]);
+        return out;
+    }
+    Finder open() { return Finder(store.table(), root.ctx->session, "fecate"); }
+};
+
+TEST_F(EmergencyFinderTest, TheDefaultListIsTheLastDayOfTheEstablishmentOrOfEveryone) {
+    Finder f = open();
+    EXPECT_EQ(listed(f), (std::vector<std::string>{"B12", "C1"}));   // the last day, not today
+    EXPECT_EQ(root.ctx->session.dult_dia, at(2016, 1, 6, 9, 0));
+    EXPECT_EQ(f.cells(0), (std::vector<std::string>{"B12", "9", "QUISPE ROSA", "05-01-2016", "06-01-2016", "3"}));
+    EXPECT_EQ(f.snapshotRows(), 3u);   // the establishment's rows only
+    EXPECT_GT(f.snapshotBytes(), 0u);
+
+    root.ctx->session.g_s_ambito = "3";
+    EXPECT_EQ(listed(open()), std::vector<std::string>{"D12"});
+
+    root.ctx->session.g_s_ambito = "1";
+    root.ctx->session.g_crenipress_activo = "0000001234";   // no attention registered yet
+    Finder none = open();
+    EXPECT_EQ(none.rowCount(), 0u);
+    EXPECT_FALSE(none.canChoose());
+    EXPECT_TRUE(root.ctx->session.dult_dia.empty());
+}
+
+TEST_F(EmergencyFinderTest, TheFourSearchesOverTheSnapshot) {
+    Finder f = open();
+    struct Case { Finder::Mode mode; const char* text; std::vector<std::string> rows; };
+    const Case cases[] = {
+        {Finder::Mode::HistClinica, "12", {"A123", "B12"}},
+        {Finder::Mode::HistClinica, "  ", {"A123", "B12"}},   // a blank text keeps the list
+        {Finder::Mode::DocIdentidad, "1", {"A123", "C1"}},    // the type code is searched too
+        {Finder::Mode::ApellidosNombres, "QUISPE ROSA", {"B12"}},
+        {Finder::Mode::ApellidosNombres, "A", {"C1", "B12", "A123"}},
+        {Finder::Mode::FEgreso, "06-01-2016", {"B12", "C1"}},
+        {Finder::Mode::FEgreso, "05-01-2016", {"A123"}},      // discharge dates, not attention dates
+        {Finder::Mode::FEgreso, "ayer", {}},
+    };
+    for (const Case& c : cases) {
+        f.search(c.mode, c.text);
+        std::vector<std::string> got = listed(f), want = c.rows;
+        std::sort(got.begin(), got.end());
+        std::sort(want.begin(), want.end());
+        EXPECT_EQ(got, want) << c.text;
+        EXPECT_EQ(f.canChoose(), !c.rows.empty()) << c.text;
+    }
+}
+
+TEST_F(EmergencyFinderTest, TheChoiceIsReadWholeFromTheTableWithItsState) {
+    Finder f = open();
+    // Saved or changed after the opening: the list keeps what it showed, the choice reads the row.
+    add("0000005954", "Z9", "9", "NUEVO", "X", {2016, 1, 6}, {2016, 1, 6}, at(2016, 1, 6, 9, 30));
+    store.table().setValue(1, "nomb", dbf::Value(std::string("ROSA MARIA")));
+    f.search(Finder::Mode::HistClinica, "Z9");
+    EXPECT_EQ(f.rowCount(), 0u);
+    f.search(Finder::Mode::HistClinica, "B12");
+    ASSERT_EQ(f.rowCount(), 1u);
+    EXPECT_EQ(f.cells(0)[2], "QUISPE ROSA");
+    Record buffer(core::layouts::emergencias());
+    f.copyInto(0, buffer);
+    EXPECT_EQ(core::rtrim(buffer.text("nomb")), "ROSA MARIA");
+    EXPECT_EQ(buffer.number("estado"), 2);
+    EXPECT_TRUE(buffer.dateTime("fechareg").empty());
+    f.search(Finder::Mode::HistClinica, "C1");
+    f.copyInto(0, buffer);
+    EXPECT_EQ(buffer.number("estado"), 4);   // a migrated row keeps its state
 }
 
 }  // namespace
