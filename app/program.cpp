@@ -15,6 +15,7 @@
 #include "app/pictures.h"
 #include "app/lookups/mpersonal.h"
 #include "app/lookups/qt_chooser.h"
+#include "app/registration/egre_eme.h"
 #include "app/registration/egre_hosp.h"
 #include "app/reports/hetareox.h"
 #include "app/reports/rep_egr.h"
@@ -86,6 +87,7 @@ void Program::registerActions() {
         d.exec();
     });
     w.setHandler("egre_hosp", [this](const std::string&) { openEgreHosp(*ctx_, *window_, chooser_.get()); });
+    w.setHandler("egre_eme", [this](const std::string&) { openEgreEme(*ctx_, *window_, chooser_.get()); });
     w.setHandler("reindexa", [this](const std::string&) {
         // Every window inside the main window keeps tables open.
         std::vector<std::string> holding;

@@ -10,8 +10,10 @@
 #include <QScrollArea>
 #include <QScrollBar>
 
+#include "app/registration/egre_eme.h"
 #include "app/registration/egre_hosp.h"
 #include "app/tests/demo_program.h"
+#include "core/dates.h"
 #include "dbf/table.h"
 
 namespace {
@@ -85,8 +87,53 @@ class InnerWindowsTest : public QObject {
         }
     }
 
+    // The same walk through the emergency form, down to its physician.
+    void walkTheEmergencyFields(egre_eme* form) {
+        const QString today = QString::fromStdString(core::formatDate(core::today()));
+        const std::vector<std::pair<const char*, QString>> steps = {
+            {"fecate", today},    {"horate", "0800"},      {"prioridad", "1"},      {"numhc", "HC1"},
+            {"form_ing", "1"},    {"tipodoc", "1"},        {"doc_iden", "45678901"}, {"etnia", "80"},
+            {"financia", "02"},   {"sexo", "2"},           {"edad", "30"},          {"tipoedad", "A"},
+            {"apell", "PEREZ"},   {"nomb", "ANA"},         {"direcc", ""},          {"ubig_resha", "150101"},
+            {"ubig_proce", "150101"}, {"acompana", ""},    {"atipodoc", "9"},       {"motaten", "07"},
+            {"sitocurren", "150101"}, {"ups", "230101"},   {"coddiag1", "J189"},    {"tipdiag1", "D"},
+            {"coddiag2", ""},     {"tipdiag2", ""},        {"coddiag3", ""},        {"tipdiag3", ""},
+            {"coddiag4", ""},     {"tipdiag4", ""},        {"codcpt1", ""},         {"codcpt2", ""},
+            {"codcpt3", ""},      {"codcpt4", ""},         {"condicion", "1"},      {"fecegr", today},
+            {"horegr", "1030"},   {"destino", ""},         {"codpsal", "14012345601"}};
+        for (const auto& [name, text] : steps) {
+            QCOMPARE(user().focusName(), QString(name));
+            QWidget* field = form->widget(name);
+            QVERIFY2(wholeInView(field), name);
+            QVERIFY2(marked(field), name);
+            if (!text.isEmpty()) user().type(text);
+            user().press(Qt::Key_Return);
+        }
+        QCOMPARE(user().focusName(), QString("observ"));
+        QVERIFY(wholeInView(form->widget("observ")));
+    }
+
 private slots:
     void cleanup() { demo.reset(); }
+
+    void theEmergencyFormFitsTheMainWindowAndScrollsToItsFields() {
+        start();
+        QMdiSubWindow* sub = openBar(Qt::Key_M, 1);
+        QCOMPARE(sub->windowTitle(), QString::fromUtf8("Registro de Datos: Emergencia"));
+        fits(sub);
+        auto* scroll = sub->widget()->findChild<QScrollArea*>();
+        QVERIFY(scroll && scroll->verticalScrollBar()->maximum() > 0);
+        auto* form = qobject_cast<egre_eme*>(sub->widget());
+        QVERIFY(form);
+        user().click(form->button("btnNuevo"));
+        walkTheEmergencyFields(form);
+        sub->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+        // The older edition fits too.
+        sub = openEgreEme2(demo->program->context(), demo->main(), nullptr);
+        fits(sub);
+    }
 
     void theConfigurationAndTheDischargeFormFitTheMainWindow() {
         start();

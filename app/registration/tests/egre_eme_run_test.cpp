@@ -1,0 +1,325 @@
+// Whole runs of "Registro de Datos: Emergencia" on the real main window, driven by keys
+// and clicks as a user drives it: open it from the menu, type attentions one after
+// another, see a refused one get its messages, save, find, modify, delete and close.
+#include <QtTest>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QTableView>
+
+#include "app/registration/egre_eme.h"
+#include "app/registration/heme.h"
+#include "app/tests/demo_program.h"
+#include "core/text.h"
+
+namespace {
+
+QString date(int daysFromToday) {
+    return QString::fromStdString(core::formatDate(core::addDays(core::today(), daysFromToday)));
+}
+
+// One attention as the user types it.
+struct Typed {
+    QString fecate, horate, prioridad, numhc, form_ing, tipodoc, doc, etnia, financia, sexo, edad, tipoedad, apell,
+        nomb, ubigeo, motaten, ups, dx1, dx2, condicion, fecegr, horegr, codpsal;
+};
+
+Typed first() {
+    return {date(0), "0800", "2", "HC2001", "1", "1", "45678901", "80", "02", "2", "30", "A", "QUISPE MAMANI",
+            "ROSA", "150101", "07", "230101", "J189", "", "1", date(0), "1030", "14012345601"};
+}
+
+// A fall at home with its external cause.
+Typed second() {
+    return {date(-1), "2215", "3", "HC2002", "2", "9", "", "01", "01", "1", "45", "A", "HUAMAN", "PEDRO", "150103",
+            "01", "230101", "S010", "W010", "1", date(0), "0100", "14178902301"};
+}
+
+}  // namespace
+
+class EgreEmeRunTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<DemoProgram> demo;
+    QMdiSubWindow* sub = nullptr;
+    egre_eme* form = nullptr;
+
+    UserDriver& user() { return *demo->user; }
+
+    void start() {
+        demo = std::make_unique<DemoProgram>();
+        demo->start();
+        user().answer("Activar la búsqueda por descripción", Qt::Key_Escape);
+    }
+
+    // Alt+M opens "Emergencia", Enter its first bar, "Registro".
+    void openFromTheMenu() {
+        user().press(Qt::Key_M, Qt::AltModifier);
+        QVERIFY(QApplication::activePopupWidget());
+        user().press(Qt::Key_Down);
+        user().press(Qt::Key_Return);
+        QCOMPARE(demo->main().workspace()->subWindowList().size(), 1);
+        sub = demo->main().workspace()->subWindowList().front();
+        form = qobject_cast<egre_eme*>(sub->widget());
+        QVERIFY(form);
+        QCOMPARE(sub->windowTitle(), QString::fromUtf8("Registro de Datos: Emergencia"));
+        QVERIFY(!demo->main().bar("hospitalizacion", 1)->isEnabled());
+        QVERIFY(!demo->main().bar("emergencia", 1)->isEnabled());
+        QVERIFY(demo->program->context().session.isEmergencias);
+    }
+
+    void close() {
+        user().click(form->button("btnSalir"));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(demo->main().workspace()->subWindowList().isEmpty());
+        sub = nullptr;
+        form = nullptr;
+    }
+
+    QLineEdit* line(const char* name) { return form->line(name); }
+    size_t rows() { return form->form().store().table().liveCount(); }
+    dbf::Record stored(const QString& numhc) {
+        for (const dbf::Record& r : form->form().store().table().readAll())
+            if (!r.deleted && core::rtrim(r.text("numhc")) == numhc.toStdString()) return r;
+        return {};
+    }
+    QString text(const dbf::Record& r, const char* column) { return QString::fromStdString(core::rtrim(r.text(column))); }
+
+    void at(const char* name) {
+        QVERIFY2(user().focusName() == name,
+                 qPrintable(QString("focus in %1, expected %2").arg(user().focusName(), name)));
+    }
+    void enter(const char* name, const QString& text) {
+        at(name);
+        if (!text.isEmpty()) user().type(text);
+        user().press(Qt::Key_Return);
+    }
+    void pick(const char* name, const QString& start) {
+        at(name);
+        user().type(start);
+        auto* c = qobject_cast<QComboBox*>(QApplication::focusWidget());
+        QVERIFY2(c && c->currentText().startsWith(start), qPrintable(QString("%1: %2").arg(name, start)));
+        user().press(Qt::Key_Return);
+    }
+
+    // Types a whole attention from the attention date on, every field left by Enter;
+    // the empty code fields ask for the look-up, which the user declines.
+    void typeAttention(const Typed& a) {
+        enter("fecate", a.fecate);
+        enter("horate", a.horate);
+        pick("prioridad", a.prioridad);
+        enter("numhc", a.numhc);
+        pick("form_ing", a.form_ing);
+        // Type 0 or 9 locks the number and goes on to the ethnicity by itself.
+        at("tipodoc");
+        user().type(a.tipodoc);
+        if (a.tipodoc == "1") {
+            user().press(Qt::Key_Return);
+            enter("doc_iden", a.doc);
+        }
+        enter("etnia", a.etnia);
+        QVERIFY(!line("nom_etnia")->text().isEmpty());
+        pick("financia", a.financia);
+        pick("sexo", a.sexo);
+        enter("edad", a.edad);
+        pick("tipoedad", a.tipoedad);
+        enter("apell", a.apell);
+        enter("nomb", a.nomb);
+        enter("direcc", "");
+        enter("ubig_resha", a.ubigeo);
+        QVERIFY(!line("nom_ubig_resha")->text().isEmpty());
+        enter("ubig_proce", a.ubigeo);
+        enter("acompana", "");
+        pick("atipodoc", "9");   // no companion's document: its number is locked
+        pick("motaten", a.motaten);
+        enter("sitocurren", a.ubigeo);
+        enter("ups", a.ups);
+        QVERIFY(!line("nom_ups")->text().isEmpty());
+        enter("coddiag1", a.dx1);
+        QVERIFY(!line("nom_coddiag1")->text().isEmpty());
+        pick("tipdiag1", "D");
+        enter("coddiag2", a.dx2);
+        // An external cause is always definitive: its type is set, Enter goes on.
+        if (!a.dx2.isEmpty()) QCOMPARE(form->combo("tipdiag2")->currentText(), QString("D - DEFINITIVO"));
+        enter("tipdiag2", "");
+        for (const char* empty : {"coddiag3", "tipdiag3", "coddiag4", "tipdiag4", "codcpt1", "codcpt2", "codcpt3", "codcpt4"})
+            enter(empty, "");
+        pick("condicion", a.condicion);
+        QCOMPARE(form->combo("destino")->currentData().toString(), QString("01"));   // the condition's destination
+        enter("fecegr", a.fecegr);
+        enter("horegr", a.horegr);
+        enter("destino", "");
+        enter("codpsal", a.codpsal);
+        QVERIFY(!line("nom_codpsal")->text().isEmpty());
+        at("observ");
+    }
+
+    void save() {
+        user().boxes.clear();
+        user().click(form->button("btnGuardar"));
+    }
+
+    // "Buscar": the finder lists the last day's attentions; the user looks the number up
+    // and Enter in the list chooses it.
+    void findAndChoose(const QString& numhc) {
+        user().whenOpens("heme", [this, numhc](QWidget* w) {
+            auto* finder = qobject_cast<heme*>(w);
+            QVERIFY(finder);
+            QCOMPARE(finder->windowTitle(), QString("Seleccionar EMERGENCIA"));
+            QVERIFY(finder->grid()->isColumnHidden(5));
+            finder->searchBox()->setFocus();
+            UserDriver::settle();
+            user().type(numhc);
+            user().press(Qt::Key_Return);
+            QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(finder->grid()));
+            user().press(Qt::Key_Return);
+        });
+        user().click(form->button("btnBuscar"));
+        QCOMPARE(line("numhc")->text(), numhc);
+    }
+
+private slots:
+    void cleanup() {
+        demo.reset();
+        sub = nullptr;
+        form = nullptr;
+    }
+
+    void attentionsInARowADuplicateAndARefusedOneWithItsMessages() {
+        start();
+        openFromTheMenu();
+        QVERIFY(!form->button("btnGuardar")->isEnabled());
+        user().click(form->button("btnNuevo"));
+        at("fecate");
+        typeAttention(first());
+        save();
+        QCOMPARE(user().boxes, QStringList{"Seguro de Grabar los datos"});
+        QCOMPARE(rows(), size_t(1));
+        const dbf::Record one = stored("HC2001");
+        QCOMPARE(text(one, "horate"), QString("08:00"));
+        QCOMPARE(text(one, "prioridad"), QString("2"));
+        QCOMPARE(text(one, "tipdiag1"), QString("D"));
+        QCOMPARE(text(one, "destino"), QString("01"));
+        QCOMPARE(one.number("totalest"), 1.0);
+        QCOMPARE(one.number("estado"), 1.0);
+        // The form is ready for the next attention, the focus in its first field.
+        at("fecate");
+        QCOMPARE(line("numhc")->text(), QString());
+
+        // The same attention again: refused before any question.
+        typeAttention(first());
+        save();
+        QCOMPARE(user().boxes.size(), 1);
+        QVERIFY2(user().boxes[0].contains("ya se encuentra registrada en el sistema"), qPrintable(user().boxes[0]));
+        QCOMPARE(rows(), size_t(1));
+        close();
+
+        // An attention overnight: the stay warning shows and the focus goes on.
+        openFromTheMenu();
+        user().click(form->button("btnNuevo"));
+        user().answer("días y falta registrar la ESTANCIA", Qt::Key_Return);
+        typeAttention(second());
+        save();
+        QCOMPARE(user().boxes, QStringList{"Seguro de Grabar los datos"});
+        QCOMPARE(rows(), size_t(2));
+        const dbf::Record two = stored("HC2002");
+        QCOMPARE(text(two, "doc_iden"), QString("9"));
+        QCOMPARE(text(two, "coddiag2"), QString("W010"));
+        QCOMPARE(text(two, "tipdiag2"), QString("D"));
+        QCOMPARE(two.number("totalest"), 1.0);
+
+        // A fall without its external cause: the save says what is missing and writes nothing.
+        Typed third = second();
+        third.numhc = "HC2003";
+        third.dx2 = "";
+        typeAttention(third);
+        save();
+        QCOMPARE(user().boxes, (QStringList{QString::fromUtf8("Falta registrar la CAUSA EXTERNA (W00-X59),\npara el "
+                                                              "motivo de atención 01. VERIFIQUE"),
+                                            "Corriga los errores mostrados y vuelva a GRABAR"}));
+        QCOMPARE(rows(), size_t(2));
+        QVERIFY(user().unexpected.isEmpty());
+    }
+
+    void anAttentionIsFoundModifiedAndDeleted() {
+        start();
+        openFromTheMenu();
+        user().click(form->button("btnNuevo"));
+        typeAttention(first());
+        save();
+        QCOMPARE(rows(), size_t(1));
+        QVERIFY(!form->button("btnBuscar")->isEnabled());
+        close();
+
+        openFromTheMenu();
+        findAndChoose("HC2001");
+        QCOMPARE(line("nom_coddiag1")->text().isEmpty(), false);
+        QVERIFY(!line("nomb")->isEnabled());
+        QVERIFY(form->button("btnModificar")->isEnabled());
+
+        user().click(form->button("btnModificar"));
+        for (const char* key : {"fecate", "horate", "numhc"}) QVERIFY2(!line(key)->isEnabled(), key);
+        line("nomb")->setFocus();
+        UserDriver::settle();
+        user().press(Qt::Key_A, Qt::ControlModifier);
+        enter("nomb", "ROSA MARIA");
+        at("direcc");
+        save();
+        QCOMPARE(user().boxes, QStringList{"Seguro de Grabar los datos"});
+        QCOMPARE(rows(), size_t(1));
+        QCOMPARE(text(stored("HC2001"), "nomb"), QString("ROSA MARIA"));
+        QCOMPARE(stored("HC2001").number("estado"), 2.0);
+        close();
+
+        openFromTheMenu();
+        findAndChoose("HC2001");
+        QCOMPARE(line("nomb")->text(), QString("ROSA MARIA"));
+        user().boxes.clear();
+        user().click(form->button("btnEliminar"));
+        QCOMPARE(user().boxes, QStringList{"Seguro de ELIMINAR los datos"});
+        QCOMPARE(rows(), size_t(0));
+        QCOMPARE(line("numhc")->text(), QString());
+        QVERIFY(form->button("btnNuevo")->isEnabled());
+        QVERIFY(!form->combo("destino")->isEnabled());
+        QVERIFY(user().unexpected.isEmpty());
+    }
+
+    void theObservationBlockFollowsItsCheckBox() {
+        start();
+        openFromTheMenu();
+        user().click(form->button("btnNuevo"));
+        enter("fecate", date(0));
+        enter("horate", "2259");
+        QVERIFY(!line("ocama")->isEnabled());
+        user().click(form->check("observ"));
+        QVERIFY(form->check("observ")->isChecked());
+        at("ofecing");
+        QCOMPARE(line("ofecing")->text(), date(0));   // up to 22:59, the attention's day
+        QVERIFY(line("ocama")->isEnabled());
+        QVERIFY(!line("fecegr")->isEnabled());
+        user().click(form->check("observ"));
+        at("fecegr");
+        QVERIFY(!line("ocama")->isEnabled());
+        QVERIFY(line("fecegr")->isEnabled());
+    }
+
+    void salirClosesTheFormAndGivesTheBarsBack() {
+        start();
+        openFromTheMenu();
+        user().click(form->button("btnNuevo"));
+        at("fecate");
+        user().type(date(0));
+        close();
+        QVERIFY(demo->main().bar("hospitalizacion", 1)->isEnabled());
+        QVERIFY(demo->main().bar("emergencia", 1)->isEnabled());
+        QVERIFY(!demo->program->context().session.isEmergencias);
+        QCOMPARE(demo->program->context().tables.openCount(), size_t(0));
+        QVERIFY(user().boxes.isEmpty());
+    }
+};
+
+QTEST_MAIN(EgreEmeRunTest)
+#include "egre_eme_run_test.moc"
