@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/categories.h"
 #include "core/record_layout.h"
 #include "core/text.h"
 
@@ -248,13 +249,10 @@ std::vector<ListItem> Catalogs::microNetworks(std::string_view disa, std::string
 }
 
 std::vector<ListItem> Catalogs::establishments(std::string_view disa, std::string_view red, std::string_view mred) {
-    static const char* const kCategories[] = {"I-3", "I-4", "II-1", "II-2", "II-E", "III-1", "III-2", "III-E"};
     const std::string d(disa), n(red), m(mred);
     return listOf(tables_, "kabmesta", [&](const dbf::Record& r) -> std::optional<ListItem> {
-        bool category = std::any_of(std::begin(kCategories), std::end(kCategories),
-                                    [&](const char* c) { return core::exactEquals(r.text("estccat"), c); });
-        if (!category || !core::exactEquals(r.text("estcdisa"), d) || !core::exactEquals(r.text("estcred"), n) ||
-            !core::exactEquals(r.text("estcmicred"), m))
+        if (!core::isHospitalCategory(r.text("estccat")) || !core::exactEquals(r.text("estcdisa"), d) ||
+            !core::exactEquals(r.text("estcred"), n) || !core::exactEquals(r.text("estcmicred"), m))
             return std::nullopt;
         return ListItem{text(r, "esttdscl"), text(r, "estcests")};
     });

@@ -316,8 +316,7 @@ std::vector<Failure> DischargeForm::recordChecks() {
     };
     blockChecks(out, "Falta seleccionar la MICRORED. VERIFIQUE");
 
-    if (core::isBlank(text("numhc"))) fail("numhc", "Falta ingresar el Nro de Historia Clinica. VERIFIQUE");
-    else r.set("numhc", core::trim(text("numhc")));
+    requireText(out, "numhc", "Falta ingresar el Nro de Historia Clinica. VERIFIQUE");
 
     const std::string type = core::trim(text("tipodoc"));
     const std::string number = core::trim(text("doc_iden"));
@@ -343,35 +342,19 @@ std::vector<Failure> DischargeForm::recordChecks() {
         r.set("doc_iden", docIden(type, number));
     }
 
-    if (core::isBlank(text("etnia")) || core::isBlank(text("des_etnia"))) fail("etnia", "Falta ingresar la ETNIA. VERIFIQUE");
-    else r.set("etnia", core::trim(text("etnia")));
-    if (core::isBlank(text("financia"))) fail("financia", "Falta seleccionar el FINANCIADOR. VERIFIQUE");
-    else r.set("financia", first(text("financia"), 2));
-    if (core::isBlank(text("sexo"))) fail("sexo", "Falta seleccionar el SEXO. VERIFIQUE");
-    else r.set("sexo", first(text("sexo"), 1));
-    if (core::isBlank(text("apell"))) fail("apell", "Falta ingresar los APELLIDOS. VERIFIQUE");
-    else r.set("apell", core::trim(text("apell")));
-    if (core::isBlank(text("nomb"))) fail("nomb", "Falta ingresar los NOMBRES. VERIFIQUE");
-    else r.set("nomb", core::trim(text("nomb")));
-    if (core::isBlank(text("edad")) && !core::exactEquals(r.text("tipoedad"), "9"))
-        fail("edad", "Falta ingresar la EDAD. VERIFIQUE");
-    else r.set("edad", core::parseNumber(core::trim(text("edad"))).value_or(0));
-    if (core::isBlank(text("tipoedad"))) {
-        fail("tipoedad", "Falta seleccionar el TIPO DE EDAD. VERIFIQUE");
-    } else {
-        r.set("tipoedad", first(text("tipoedad"), 1));
-        // The type's maximum age, which the list tests only when it is chosen.
-        if (auto m = ageMaximumRefusal(r.text("tipoedad"), r.number("edad"))) fail("edad", *m);
-    }
+    ethnicityRequired(out, "des_etnia");
+    requireList(out, "financia", "Falta seleccionar el FINANCIADOR. VERIFIQUE", 2);
+    requireList(out, "sexo", "Falta seleccionar el SEXO. VERIFIQUE", 1);
+    requireText(out, "apell", "Falta ingresar los APELLIDOS. VERIFIQUE");
+    requireText(out, "nomb", "Falta ingresar los NOMBRES. VERIFIQUE");
+    ageChecks(out);
     const std::string ubigeo = core::trim(text("ubigeo"));
     if (core::utf8Length(ubigeo) < 6 || core::isBlank(text("des_dist")) || core::isBlank(text("des_prov")))
         fail("ubigeo", "Falta ingresar el LUGAR DE RESIDENCIA. VERIFIQUE");
     else r.set("ubigeo", ubigeo);
 
-    if (auto d = dateOf("fecing"); !d || d->empty()) fail("fecing", "Falta ingresar la FECHA DE INGRESO. VERIFIQUE");
-    else r.set("fecing", *d);
-    if (auto d = dateOf("fecegr"); !d || d->empty()) fail("fecegr", "Falta ingresar la FECHA DE EGRESO. VERIFIQUE");
-    else r.set("fecegr", *d);
+    requireDate(out, "fecing", "Falta ingresar la FECHA DE INGRESO. VERIFIQUE");
+    requireDate(out, "fecegr", "Falta ingresar la FECHA DE EGRESO. VERIFIQUE");
     if (!state_.n_periodo || r.date("fecegr").year != static_cast<int>(*state_.n_periodo))
         fail("fecegr", "El año de la FECHA DE EGRESO no coincide con el año de trabajo configurado. VERIFIQUE", false);
     r.set("totalest", static_cast<double>(stayDays(r.date("fecing"), r.date("fecegr"))));
@@ -380,8 +363,7 @@ std::vector<Failure> DischargeForm::recordChecks() {
         (r.number("totalest") < 1 || r.number("totalest") > ageInDays(r.text("tipoedad"), r.number("edad"))))
         fail("fecegr", "La ESTANCIA no pueder ser mayor que la EDAD del paciente. VERIFIQUE", false);
 
-    if (core::isBlank(text("condicion"))) fail("condicion", "Falta seleccionar la CONDICION DE EGRESO. VERIFIQUE");
-    else r.set("condicion", first(text("condicion"), 1));
+    requireList(out, "condicion", "Falta seleccionar la CONDICION DE EGRESO. VERIFIQUE", 1);
 
     const bool dx1 = !core::isBlank(text("coddiag1")) && !core::isBlank(text("des_coddiag1"));
     const bool cpt1 = !core::isBlank(text("codcpt1")) && !core::isBlank(text("des_codcpt1"));
@@ -413,8 +395,7 @@ std::vector<Failure> DischargeForm::recordChecks() {
                 fail("pf_codpsal", "Falta ingresar al profesional que ATENDIÓ EL PARTO. VERIFIQUE");
             else r.set("pf_codpsal", pf);
         }
-        if (auto fp = dateOf("fecparto"); !fp || fp->empty()) fail("fecparto", "Falta ingresar la FECHA DE PARTO. VERIFIQUE");
-        else r.set("fecparto", *fp);
+        requireDate(out, "fecparto", "Falta ingresar la FECHA DE PARTO. VERIFIQUE");
         int vivos = static_cast<int>(core::parseNumber(core::trim(text("rnvivo"))).value_or(0));
         int muertos = static_cast<int>(core::parseNumber(core::trim(text("rnmuerto"))).value_or(0));
         if (auto refusal = valida_rn(vivos + muertos, d)) {
@@ -523,12 +504,9 @@ bool DischargeForm::entered(const std::string& f) {
 }
 
 bool DischargeForm::dateLeave(const std::string& f) {
-    std::optional<dbf::Date> d = dateOf(f);
-    if (!d) {
-        ctx_.ui.status("Fecha inválida. VERIFIQUE", 0);
-        return true;
-    }
-    if (d->empty()) return leftEmpty(f, false, kEmpty, false);
+    bool keep = false;
+    std::optional<dbf::Date> d = leavingDate(f, keep);
+    if (!d) return keep;
     const dbf::Date today = core::today();
     const dbf::Date ing = dateOf("fecing").value_or(dbf::Date{});
     const dbf::Date egr = dateOf("fecegr").value_or(dbf::Date{});

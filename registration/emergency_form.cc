@@ -406,12 +406,9 @@ bool EmergencyForm::entered(const std::string& f) {
 // --- Leaving fields -----------------------------------------------------------------
 
 bool EmergencyForm::dateLeft(const std::string& f) {
-    std::optional<dbf::Date> d = dateOf(f);
-    if (!d) {
-        ctx_.ui.status("Fecha inválida. VERIFIQUE", 0);
-        return true;
-    }
-    if (d->empty()) return leftEmpty(f, false, kEmpty, false);
+    bool keep = false;
+    std::optional<dbf::Date> d = leavingDate(f, keep);
+    if (!d) return keep;
     if (*d > core::today()) {
         show("Fecha Futura. VERIFIQUE", kTitle, core::Icon::None);
         return true;
@@ -638,24 +635,15 @@ void EmergencyForm::observationChecks(std::vector<Failure>& out) {
         r.set("totalest", 0.0);
         return;
     }
-    if (auto d = dateOf("ofecing"); !d || d->empty())
-        fail("ofecing", "Falta ingresar la FECHA DE INGRESO a la observación. VERIFIQUE");
-    else r.set("ofecing", *d);
-    if (core::utf8Length(core::trim(text("ohoring"))) < 5)
-        fail("ohoring", "Falta ingresar la HORA DE INGRESO a la observación. VERIFIQUE");
-    else r.set("ohoring", text("ohoring"));
-    if (auto d = dateOf("ofecegr"); !d || d->empty())
-        fail("ofecegr", "Falta ingresar la FECHA DE EGRESO de la observación. VERIFIQUE");
-    else r.set("ofecegr", *d);
-    if (core::utf8Length(core::trim(text("ohoregr"))) < 5)
-        fail("ohoregr", "Falta ingresar la HORA DE EGRESO de la observación. VERIFIQUE");
-    else r.set("ohoregr", text("ohoregr"));
+    requireDate(out, "ofecing", "Falta ingresar la FECHA DE INGRESO a la observación. VERIFIQUE");
+    requireHour(out, "ohoring", "Falta ingresar la HORA DE INGRESO a la observación. VERIFIQUE");
+    requireDate(out, "ofecegr", "Falta ingresar la FECHA DE EGRESO de la observación. VERIFIQUE");
+    requireHour(out, "ohoregr", "Falta ingresar la HORA DE EGRESO de la observación. VERIFIQUE");
     long stay = daysOrZero(r.date("ofecing"), r.date("ofecegr"));
     if (stay == 0) stay = 1;
     estate_.xEstObs = static_cast<double>(stay);
     set("totalest", std::to_string(stay));
-    if (core::isBlank(text("ocama"))) fail("ocama", "Falta ingresar la CAMA de la observación. VERIFIQUE");
-    else r.set("ocama", core::trim(text("ocama")));
+    requireText(out, "ocama", "Falta ingresar la CAMA de la observación. VERIFIQUE");
     const std::string psal = core::trim(text("ocodpsal"));
     if (core::utf8Length(psal) < 11 || core::isBlank(text("nom_ocodpsal")))
         fail("ocodpsal", "Falta ingresar al MÉDICO responsable de la atención. VERIFIQUE");
@@ -672,29 +660,16 @@ std::vector<Failure> EmergencyForm::recordChecks() {
     auto fail = [&](const std::string& f, const std::string& m, bool move = true) {
         out.push_back({f, m, core::Icon::None, kTitle, move});
     };
-    // A list: its first `n` characters into the buffer, or its message.
-    auto list = [&](const char* box, const char* message, size_t n) {
-        if (core::isBlank(text(box))) fail(box, message);
-        else r.set(box, first(text(box), n));
-    };
-    auto filled = [&](const char* box, const char* message) {
-        if (core::isBlank(text(box))) fail(box, message);
-        else r.set(box, core::trim(text(box)));
-    };
+    auto list = [&](const char* box, const char* message, size_t n) { requireList(out, box, message, n); };
+    auto filled = [&](const char* box, const char* message) { requireText(out, box, message); };
     auto district = [&](const char* box, const char* message) {
         const std::string code = core::trim(text(box));
         if (core::utf8Length(code) < 6 || core::isBlank(text(nameOf(box))) || core::isBlank(text(provinceOf(box))))
             fail(box, message);
         else r.set(box, code);
     };
-    auto hour = [&](const char* box, const char* message) {
-        if (core::utf8Length(core::trim(text(box))) < 5) fail(box, message);
-        else r.set(box, text(box));
-    };
-    auto date = [&](const char* box, const char* message) {
-        if (auto d = dateOf(box); !d || d->empty()) fail(box, message);
-        else r.set(box, *d);
-    };
+    auto hour = [&](const char* box, const char* message) { requireHour(out, box, message); };
+    auto date = [&](const char* box, const char* message) { requireDate(out, box, message); };
 
     blockChecks(out, "Falta seleccionar la MIRORED. VERIFIQUE");
     date("fecate", "Falta ingresar la FECHA DE ATENCIÓN. VERIFIQUE");
@@ -702,20 +677,10 @@ std::vector<Failure> EmergencyForm::recordChecks() {
     if (edition_ == Edition::Current) list("prioridad", "Falta seleccionar la PRIORIDAD. VERIFIQUE", 1);
     filled("numhc", "Falta ingresar el Nro de Historia Clinica. VERIFIQUE");
     documentCheck(out, false);
-    if (core::isBlank(text("etnia")) || core::isBlank(text("nom_etnia"))) fail("etnia", "Falta ingresar la ETNIA. VERIFIQUE");
-    else r.set("etnia", core::trim(text("etnia")));
+    ethnicityRequired(out, "nom_etnia");
     list("financia", "Falta seleccionar el FINANCIADOR. VERIFIQUE", 2);
     list("sexo", "Falta seleccionar el SEXO. VERIFIQUE", 1);
-    if (core::isBlank(text("edad")) && !core::exactEquals(r.text("tipoedad"), "9"))
-        fail("edad", "Falta ingresar la EDAD. VERIFIQUE");
-    else r.set("edad", core::parseNumber(core::trim(text("edad"))).value_or(0));
-    if (core::isBlank(text("tipoedad"))) {
-        fail("tipoedad", "Falta seleccionar el TIPO DE EDAD. VERIFIQUE");
-    } else {
-        r.set("tipoedad", first(text("tipoedad"), 1));
-        // The type's maximum age, which the list tests only when it is chosen.
-        if (auto m = ageMaximumRefusal(r.text("tipoedad"), r.number("edad"))) fail("edad", *m);
-    }
+    ageChecks(out);
     filled("apell", "Falta ingresar los APELLIDOS. VERIFIQUE");
     filled("nomb", "Falta ingresar los NOMBRES. VERIFIQUE");
     r.set("direcc", core::trim(text("direcc")));

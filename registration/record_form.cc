@@ -153,6 +153,61 @@ void RecordForm::blockChecks(std::vector<Failure>& out, const char* microredMess
         if (core::isBlank(text(box))) out.push_back({box, msg, core::Icon::None, kTitle, false});
 }
 
+void RecordForm::requireText(std::vector<Failure>& out, const std::string& box, const std::string& message) {
+    if (core::isBlank(text(box))) out.push_back({box, message, core::Icon::None, kTitle, true});
+    else rec().set(box, core::trim(text(box)));
+}
+
+void RecordForm::requireList(std::vector<Failure>& out, const std::string& box, const std::string& message,
+                             size_t chars) {
+    if (core::isBlank(text(box))) out.push_back({box, message, core::Icon::None, kTitle, true});
+    else rec().set(box, core::trim(core::trim(text(box)).substr(0, chars)));
+}
+
+void RecordForm::requireDate(std::vector<Failure>& out, const std::string& box, const std::string& message) {
+    if (auto d = dateOf(box); !d || d->empty()) out.push_back({box, message, core::Icon::None, kTitle, true});
+    else rec().set(box, *d);
+}
+
+void RecordForm::requireHour(std::vector<Failure>& out, const std::string& box, const std::string& message) {
+    if (core::utf8Length(core::trim(text(box))) < 5) out.push_back({box, message, core::Icon::None, kTitle, true});
+    else rec().set(box, text(box));
+}
+
+void RecordForm::ethnicityRequired(std::vector<Failure>& out, const std::string& description) {
+    if (core::isBlank(text("etnia")) || core::isBlank(text(description)))
+        out.push_back({"etnia", "Falta ingresar la ETNIA. VERIFIQUE", core::Icon::None, kTitle, true});
+    else rec().set("etnia", core::trim(text("etnia")));
+}
+
+void RecordForm::ageChecks(std::vector<Failure>& out) {
+    auto fail = [&](const char* f, const std::string& m) { out.push_back({f, m, core::Icon::None, kTitle, true}); };
+    if (core::isBlank(text("edad")) && !core::exactEquals(rec().text("tipoedad"), "9"))
+        fail("edad", "Falta ingresar la EDAD. VERIFIQUE");
+    else rec().set("edad", core::parseNumber(core::trim(text("edad"))).value_or(0));
+    if (core::isBlank(text("tipoedad"))) {
+        fail("tipoedad", "Falta seleccionar el TIPO DE EDAD. VERIFIQUE");
+        return;
+    }
+    rec().set("tipoedad", core::trim(core::trim(text("tipoedad")).substr(0, 1)));
+    if (auto m = ageMaximumRefusal(rec().text("tipoedad"), rec().number("edad"))) fail("edad", *m);
+}
+
+std::optional<dbf::Date> RecordForm::leavingDate(const std::string& f, bool& keepFocus) {
+    std::optional<dbf::Date> d = dateOf(f);
+    keepFocus = false;
+    if (!d) {
+        ctx_.ui.status("Fecha inválida. VERIFIQUE", 0);
+        keepFocus = true;
+        return std::nullopt;
+    }
+    if (d->empty()) {
+        keepFocus = leftEmpty(f, false, kEmpty, false);
+        return std::nullopt;
+    }
+    return d;
+}
+
 // --- Toolbar --------------------------------------------------------------------
 
 void RecordForm::limpiar_dx(int number) {

@@ -252,6 +252,20 @@ protected:
     void establishmentRule();
     // The block's five lists not empty (the save's first checks).
     void blockChecks(std::vector<Failure>& out, const char* microredMessage);
+    // The save's checks of one field: its message (a plain box, the focus to the box)
+    // when it is empty, else its value into the buffer column of its name: a text
+    // trimmed, a list's first `chars` characters, a date, an hour "HH:MM" as typed.
+    void requireText(std::vector<Failure>& out, const std::string& box, const std::string& message);
+    void requireList(std::vector<Failure>& out, const std::string& box, const std::string& message, size_t chars);
+    void requireDate(std::vector<Failure>& out, const std::string& box, const std::string& message);
+    void requireHour(std::vector<Failure>& out, const std::string& box, const std::string& message);
+    // The save's checks of the ethnicity with its description box, and of the age and
+    // its type, with the type's maximum age, which the list tests only when it is chosen.
+    void ethnicityRequired(std::vector<Failure>& out, const std::string& description);
+    void ageChecks(std::vector<Failure>& out);
+    // Leaving a date box: a text that is no date keeps the focus, an empty date gets the
+    // empty-field handling; the date when there is one to check further.
+    std::optional<dbf::Date> leavingDate(const std::string& box, bool& keepFocus);
 
     // Checks on Enter; `saving` selects the save's behaviour of a failure. True when the
     // focus stays in the box.

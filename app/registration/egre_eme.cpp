@@ -18,7 +18,7 @@ const char* const kHourTip = "Ingrese la hora en formato: 24H p.e.18:45";
 
 egre_eme::egre_eme(core::Context& ctx, registration::EmergencyState& state, lookups::Chooser* chooser, QWidget* parent,
                    registration::Edition edition)
-    : RecordWindow(ctx, std::make_unique<registration::EmergencyForm>(ctx, state, chooser, edition), "egre_eme",
+    : RecordWindow(ctx, std::make_unique<registration::EmergencyForm>(ctx, state, chooser, edition), kName,
                    "Registro de Datos: Emergencia", parent) {
     build();
 }
@@ -150,19 +150,10 @@ void egre_eme::openFinder() {
     if (finder.exec() == QDialog::Accepted) form().chosen();
 }
 
-namespace {
-
-QMdiSubWindow* openForm(core::Context& ctx, MainWindow& main, lookups::Chooser* chooser, registration::Edition edition) {
-    static registration::EmergencyState state;   // the buffer outlives the window, whichever edition
-    return openRecordWindow(ctx, main, "egre_eme", [&] { return new egre_eme(ctx, state, chooser, nullptr, edition); });
-}
-
-}  // namespace
-
 QMdiSubWindow* openEgreEme(core::Context& ctx, MainWindow& main, lookups::Chooser* chooser) {
-    return openForm(ctx, main, chooser, registration::Edition::Current);
+    return openRecordWindowOf<egre_eme, registration::EmergencyState>(ctx, main, chooser, registration::Edition::Current);
 }
 
 QMdiSubWindow* openEgreEme2(core::Context& ctx, MainWindow& main, lookups::Chooser* chooser) {
-    return openForm(ctx, main, chooser, registration::Edition::Older);
+    return openRecordWindowOf<egre_eme, registration::EmergencyState>(ctx, main, chooser, registration::Edition::Older);
 }

@@ -10,6 +10,8 @@
 class egre_eme : public RecordWindow {
     Q_OBJECT
 public:
+    static constexpr const char* kName = "egre_eme";
+
     egre_eme(core::Context& ctx, registration::EmergencyState& state, lookups::Chooser* chooser,
              QWidget* parent = nullptr, registration::Edition edition = registration::Edition::Current);
 

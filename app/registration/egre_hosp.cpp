@@ -15,7 +15,7 @@ QString q(const char* s) { return QString::fromUtf8(s); }
 
 egre_hosp::egre_hosp(core::Context& ctx, registration::DischargeState& state, lookups::Chooser* chooser, QWidget* parent,
                      registration::Edition edition)
-    : RecordWindow(ctx, std::make_unique<registration::DischargeForm>(ctx, state, chooser, edition), "egre_hosp",
+    : RecordWindow(ctx, std::make_unique<registration::DischargeForm>(ctx, state, chooser, edition), kName,
                    "Registro de Datos: Egresos", parent) {
     build();
 }
@@ -158,19 +158,10 @@ void egre_hosp::openFinder() {
     if (finder.exec() == QDialog::Accepted) form().chosen();
 }
 
-namespace {
-
-QMdiSubWindow* openForm(core::Context& ctx, MainWindow& main, lookups::Chooser* chooser, registration::Edition edition) {
-    static registration::DischargeState state;   // the buffer outlives the window, whichever edition
-    return openRecordWindow(ctx, main, "egre_hosp", [&] { return new egre_hosp(ctx, state, chooser, nullptr, edition); });
-}
-
-}  // namespace
-
 QMdiSubWindow* openEgreHosp(core::Context& ctx, MainWindow& main, lookups::Chooser* chooser) {
-    return openForm(ctx, main, chooser, registration::Edition::Current);
+    return openRecordWindowOf<egre_hosp, registration::DischargeState>(ctx, main, chooser, registration::Edition::Current);
 }
 
 QMdiSubWindow* openEgreHosp2(core::Context& ctx, MainWindow& main, lookups::Chooser* chooser) {
-    return openForm(ctx, main, chooser, registration::Edition::Older);
+    return openRecordWindowOf<egre_hosp, registration::DischargeState>(ctx, main, chooser, registration::Edition::Older);
 }

@@ -12,6 +12,8 @@ class QFrame;
 class egre_hosp : public RecordWindow {
     Q_OBJECT
 public:
+    static constexpr const char* kName = "egre_hosp";
+
     egre_hosp(core::Context& ctx, registration::DischargeState& state, lookups::Chooser* chooser,
               QWidget* parent = nullptr, registration::Edition edition = registration::Edition::Current);
 

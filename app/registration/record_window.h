@@ -13,6 +13,7 @@
 #include <string>
 
 #include "core/context.h"
+#include "lookups/chooser.h"
 #include "registration/record_form.h"
 
 class FocusKeeper;
@@ -92,3 +93,12 @@ private:
 // when the form refused to open.
 QMdiSubWindow* openRecordWindow(core::Context& ctx, MainWindow& main, const char* name,
                                 const std::function<RecordWindow*()>& make);
+
+// The same for a window class and one edition of it; its editions share one buffer and
+// one set of form variables, which outlive the window.
+template <class Window, class State>
+QMdiSubWindow* openRecordWindowOf(core::Context& ctx, MainWindow& main, lookups::Chooser* chooser,
+                                  registration::Edition edition) {
+    static State state;
+    return openRecordWindow(ctx, main, Window::kName, [&] { return new Window(ctx, state, chooser, nullptr, edition); });
+}

@@ -68,15 +68,9 @@ class InnerWindowsTest : public QObject {
                 QVERIFY2(wholeInView(b), qPrintable(sub->windowTitle() + ": " + b->text()));
     }
 
-    // Enter through the form's fields, typing a value where the field needs one to let
+    // Enter through a form's fields, typing a value where the field needs one to let
     // the focus go; each field reached is in view and marked.
-    void walkTheFields(egre_hosp* form) {
-        const std::vector<std::pair<const char*, QString>> steps = {
-            {"numhc", "HC1"}, {"tipodoc", "1"}, {"doc_iden", "45678901"}, {"etnia", "80"}, {"financia", "02"},
-            {"apell", "PEREZ"}, {"nomb", "ANA"}, {"sexo", "2"}, {"edad", "30"}, {"tipoedad", "A"},
-            {"ubigeo", "150101"}, {"fecing", ""}, {"fecegr", ""}, {"condicion", "1"}, {"coddiag1", "A090"},
-            {"coddiag2", ""}, {"coddiag3", ""}, {"coddiag4", ""}, {"codcpt1", ""}, {"codcpt2", ""},
-            {"codcpt3", ""}, {"codcpt4", ""}, {"ups", "240100"}, {"codpsal", "14012345601"}};
+    void walk(RecordWindow* form, const std::vector<std::pair<const char*, QString>>& steps) {
         for (const auto& [name, text] : steps) {
             QCOMPARE(user().focusName(), QString(name));
             QWidget* field = form->widget(name);
@@ -87,28 +81,27 @@ class InnerWindowsTest : public QObject {
         }
     }
 
+    void walkTheFields(egre_hosp* form) {
+        walk(form, {{"numhc", "HC1"}, {"tipodoc", "1"}, {"doc_iden", "45678901"}, {"etnia", "80"}, {"financia", "02"},
+                    {"apell", "PEREZ"}, {"nomb", "ANA"}, {"sexo", "2"}, {"edad", "30"}, {"tipoedad", "A"},
+                    {"ubigeo", "150101"}, {"fecing", ""}, {"fecegr", ""}, {"condicion", "1"}, {"coddiag1", "A090"},
+                    {"coddiag2", ""}, {"coddiag3", ""}, {"coddiag4", ""}, {"codcpt1", ""}, {"codcpt2", ""},
+                    {"codcpt3", ""}, {"codcpt4", ""}, {"ups", "240100"}, {"codpsal", "14012345601"}});
+    }
+
     // The same walk through the emergency form, down to its physician.
     void walkTheEmergencyFields(egre_eme* form) {
         const QString today = QString::fromStdString(core::formatDate(core::today()));
-        const std::vector<std::pair<const char*, QString>> steps = {
-            {"fecate", today},    {"horate", "0800"},      {"prioridad", "1"},      {"numhc", "HC1"},
-            {"form_ing", "1"},    {"tipodoc", "1"},        {"doc_iden", "45678901"}, {"etnia", "80"},
-            {"financia", "02"},   {"sexo", "2"},           {"edad", "30"},          {"tipoedad", "A"},
-            {"apell", "PEREZ"},   {"nomb", "ANA"},         {"direcc", ""},          {"ubig_resha", "150101"},
-            {"ubig_proce", "150101"}, {"acompana", ""},    {"atipodoc", "9"},       {"motaten", "07"},
-            {"sitocurren", "150101"}, {"ups", "230101"},   {"coddiag1", "J189"},    {"tipdiag1", "D"},
-            {"coddiag2", ""},     {"tipdiag2", ""},        {"coddiag3", ""},        {"tipdiag3", ""},
-            {"coddiag4", ""},     {"tipdiag4", ""},        {"codcpt1", ""},         {"codcpt2", ""},
-            {"codcpt3", ""},      {"codcpt4", ""},         {"condicion", "1"},      {"fecegr", today},
-            {"horegr", "1030"},   {"destino", ""},         {"codpsal", "14012345601"}};
-        for (const auto& [name, text] : steps) {
-            QCOMPARE(user().focusName(), QString(name));
-            QWidget* field = form->widget(name);
-            QVERIFY2(wholeInView(field), name);
-            QVERIFY2(marked(field), name);
-            if (!text.isEmpty()) user().type(text);
-            user().press(Qt::Key_Return);
-        }
+        walk(form, {{"fecate", today},    {"horate", "0800"},      {"prioridad", "1"},      {"numhc", "HC1"},
+                    {"form_ing", "1"},    {"tipodoc", "1"},        {"doc_iden", "45678901"}, {"etnia", "80"},
+                    {"financia", "02"},   {"sexo", "2"},           {"edad", "30"},          {"tipoedad", "A"},
+                    {"apell", "PEREZ"},   {"nomb", "ANA"},         {"direcc", ""},          {"ubig_resha", "150101"},
+                    {"ubig_proce", "150101"}, {"acompana", ""},    {"atipodoc", "9"},       {"motaten", "07"},
+                    {"sitocurren", "150101"}, {"ups", "230101"},   {"coddiag1", "J189"},    {"tipdiag1", "D"},
+                    {"coddiag2", ""},     {"tipdiag2", ""},        {"coddiag3", ""},        {"tipdiag3", ""},
+                    {"coddiag4", ""},     {"tipdiag4", ""},        {"codcpt1", ""},         {"codcpt2", ""},
+                    {"codcpt3", ""},      {"codcpt4", ""},         {"condicion", "1"},      {"fecegr", today},
+                    {"horegr", "1030"},   {"destino", ""},         {"codpsal", "14012345601"}});
         QCOMPARE(user().focusName(), QString("observ"));
         QVERIFY(wholeInView(form->widget("observ")));
     }

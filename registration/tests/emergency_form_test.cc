@@ -454,8 +454,11 @@ TEST_F(EmergencyTest, TheExternalCauseFollowsTheMotive) {
         const std::string m = std::string("Falta registrar la CAUSA EXTERNA (") + c.ranges +
                               "),\npara el motivo de atención " + c.motive + ". VERIFIQUE";
         EXPECT_EQ(root.ui.saw(m), c.message) << c.motive << " " << c.dx2;
-        for (const core::ScriptedDialogs::Shown& s : root.ui.shown)
-            if (s.text == m) EXPECT_EQ(s.icon, core::Icon::Stop);
+        for (const core::ScriptedDialogs::Shown& s : root.ui.shown) {
+            if (s.text == m) {
+                EXPECT_EQ(s.icon, core::Icon::Stop);
+            }
+        }
     }
     EXPECT_TRUE(rows().empty());
 }

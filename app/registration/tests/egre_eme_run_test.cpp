@@ -12,7 +12,7 @@
 
 #include "app/registration/egre_eme.h"
 #include "app/registration/heme.h"
-#include "app/tests/demo_program.h"
+#include "app/tests/form_run.h"
 #include "core/text.h"
 
 namespace {
@@ -40,70 +40,22 @@ Typed second() {
 
 }  // namespace
 
-class EgreEmeRunTest : public QObject {
+class EgreEmeRunTest : public QObject, FormRun<egre_eme> {
     Q_OBJECT
-
-    std::unique_ptr<DemoProgram> demo;
-    QMdiSubWindow* sub = nullptr;
-    egre_eme* form = nullptr;
-
-    UserDriver& user() { return *demo->user; }
-
-    void start() {
-        demo = std::make_unique<DemoProgram>();
-        demo->start();
-        user().answer("Activar la búsqueda por descripción", Qt::Key_Escape);
-    }
 
     // Alt+M opens "Emergencia", Enter its first bar, "Registro".
     void openFromTheMenu() {
-        user().press(Qt::Key_M, Qt::AltModifier);
-        QVERIFY(QApplication::activePopupWidget());
-        user().press(Qt::Key_Down);
-        user().press(Qt::Key_Return);
-        QCOMPARE(demo->main().workspace()->subWindowList().size(), 1);
-        sub = demo->main().workspace()->subWindowList().front();
-        form = qobject_cast<egre_eme*>(sub->widget());
-        QVERIFY(form);
+        openBar(Qt::Key_M);
         QCOMPARE(sub->windowTitle(), QString::fromUtf8("Registro de Datos: Emergencia"));
-        QVERIFY(!demo->main().bar("hospitalizacion", 1)->isEnabled());
-        QVERIFY(!demo->main().bar("emergencia", 1)->isEnabled());
         QVERIFY(demo->program->context().session.isEmergencias);
     }
 
-    void close() {
-        user().click(form->button("btnSalir"));
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QVERIFY(demo->main().workspace()->subWindowList().isEmpty());
-        sub = nullptr;
-        form = nullptr;
-    }
-
-    QLineEdit* line(const char* name) { return form->line(name); }
-    size_t rows() { return form->form().store().table().liveCount(); }
     dbf::Record stored(const QString& numhc) {
         for (const dbf::Record& r : form->form().store().table().readAll())
             if (!r.deleted && core::rtrim(r.text("numhc")) == numhc.toStdString()) return r;
         return {};
     }
     QString text(const dbf::Record& r, const char* column) { return QString::fromStdString(core::rtrim(r.text(column))); }
-
-    void at(const char* name) {
-        QVERIFY2(user().focusName() == name,
-                 qPrintable(QString("focus in %1, expected %2").arg(user().focusName(), name)));
-    }
-    void enter(const char* name, const QString& text) {
-        at(name);
-        if (!text.isEmpty()) user().type(text);
-        user().press(Qt::Key_Return);
-    }
-    void pick(const char* name, const QString& start) {
-        at(name);
-        user().type(start);
-        auto* c = qobject_cast<QComboBox*>(QApplication::focusWidget());
-        QVERIFY2(c && c->currentText().startsWith(start), qPrintable(QString("%1: %2").arg(name, start)));
-        user().press(Qt::Key_Return);
-    }
 
     // Types a whole attention from the attention date on, every field left by Enter;
     // the empty code fields ask for the look-up, which the user declines.
@@ -113,13 +65,7 @@ class EgreEmeRunTest : public QObject {
         pick("prioridad", a.prioridad);
         enter("numhc", a.numhc);
         pick("form_ing", a.form_ing);
-        // Type 0 or 9 locks the number and goes on to the ethnicity by itself.
-        at("tipodoc");
-        user().type(a.tipodoc);
-        if (a.tipodoc == "1") {
-            user().press(Qt::Key_Return);
-            enter("doc_iden", a.doc);
-        }
+        document(a.tipodoc, a.doc);
         enter("etnia", a.etnia);
         QVERIFY(!line("nom_etnia")->text().isEmpty());
         pick("financia", a.financia);
@@ -157,11 +103,6 @@ class EgreEmeRunTest : public QObject {
         at("observ");
     }
 
-    void save() {
-        user().boxes.clear();
-        user().click(form->button("btnGuardar"));
-    }
-
     // "Buscar": the finder lists the last day's attentions; the user looks the number up
     // and Enter in the list chooses it.
     void findAndChoose(const QString& numhc) {
@@ -182,11 +123,7 @@ class EgreEmeRunTest : public QObject {
     }
 
 private slots:
-    void cleanup() {
-        demo.reset();
-        sub = nullptr;
-        form = nullptr;
-    }
+    void cleanup() { stop(); }
 
     void attentionsInARowADuplicateAndARefusedOneWithItsMessages() {
         start();

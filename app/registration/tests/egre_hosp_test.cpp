@@ -9,6 +9,7 @@
 #include <QTableView>
 
 #include "app/mainwindow.h"
+#include "app/tests/widget_steps.h"
 #include "app/registration/egre_hosp.h"
 #include "app/registration/hegre.h"
 #include "core/text.h"
@@ -17,19 +18,6 @@
 
 namespace {
 
-void choose(QComboBox* c, const char* code) {
-    int i = c->findData(QString::fromUtf8(code));
-    QVERIFY2(i >= 0, code);
-    c->setCurrentIndex(i);
-    emit c->activated(i);
-}
-
-// Types over what the field holds, as a user who selected it first.
-void type(QLineEdit* e, const QString& text) {
-    e->setFocus();
-    e->selectAll();
-    QTest::keyClicks(e, text);
-}
 
 }  // namespace
 
