@@ -35,7 +35,33 @@ std::pair<int32_t, int32_t> storedTime(std::string_view raw) {
     return jd > 0 ? std::make_pair(jd, le32(4)) : std::make_pair(0, 0);
 }
 
-int32_t julianOf(const dbf::Date& d) { return d.empty() ? 0 : static_cast<int32_t>(d.julianDay()); }
+// A date as the number yyyymmdd; 0 for the empty date.
+int32_t packed(const dbf::Date& d) { return d.empty() ? 0 : d.year * 10000 + d.month * 100 + d.day; }
+dbf::Date unpacked(int32_t v) { return v ? dbf::Date{v / 10000, v / 100 % 100, v % 100} : dbf::Date{}; }
+
+// A date column's stored "YYYYMMDD" as yyyymmdd; 0 for blanks or bytes that are no date.
+int32_t storedDay(std::string_view raw) {
+    if (raw.size() != 8) return 0;
+    int32_t v = 0;
+    for (char c : raw) {
+        if (c < '0' || c > '9') return 0;
+        v = v * 10 + (c - '0');
+    }
+    return v;
+}
+
+// A whole number as a numeric column stores it, right-aligned.
+int32_t storedWhole(std::string_view raw) {
+    raw = trimRaw(raw);
+    bool negative = !raw.empty() && raw.front() == '-';
+    if (negative) raw.remove_prefix(1);
+    int32_t v = 0;
+    for (char c : raw) {
+        if (c < '0' || c > '9') break;
+        v = v * 10 + (c - '0');
+    }
+    return negative ? -v : v;
+}
 
 }  // namespace
 
@@ -52,7 +78,18 @@ Finder::Finder(dbf::Table& records, core::Session& session, std::string admissio
     const bool ownOnly = session.g_s_ambito == "1";
     const std::optional<std::string> active = dbf::encode(cp_, core::rtrim(session.g_crenipress_activo));
     const bool stored = table_.fields()[c_fechareg].type == dbf::FieldType::DateTime;
+    // Dates and the stay read from their stored bytes when the columns are the usual ones.
+    auto plain = [&](int c, dbf::FieldType type) {
+        const dbf::Field& f = table_.fields()[c];
+        return f.type == type && !f.nullable && (type != dbf::FieldType::Numeric || f.decimals == 0);
+    };
+    const bool rawDates = plain(c_admission, dbf::FieldType::Date) && plain(c_fecegr, dbf::FieldType::Date);
+    const bool rawStay = plain(c_stay, dbf::FieldType::Numeric);
 
+    // Room for every row: pages never written are never taken, and what is left over is
+    // given back at the end.
+    rows_.reserve(table_.recordCount());
+    arena_.reserve(table_.recordCount() * 40);
     // One pass: the snapshot, the latest registration time, and the rows of the latest day so far.
     std::pair<int32_t, int32_t> latest{0, 0};
     table_.scan([&](const dbf::RowView& v) {
@@ -67,9 +104,9 @@ Finder::Finder(dbf::Table& records, core::Session& session, std::string admissio
             arena_.append(texts[i]);
             *lengths[i] = static_cast<uint8_t>(texts[i].size());
         }
-        r.admission = julianOf(v.value(c_admission).date());
-        r.discharge = julianOf(v.value(c_fecegr).date());
-        r.stay = static_cast<int32_t>(v.value(c_stay).number());
+        r.admission = rawDates ? storedDay(v.raw(c_admission)) : packed(v.value(c_admission).date());
+        r.discharge = rawDates ? storedDay(v.raw(c_fecegr)) : packed(v.value(c_fecegr).date());
+        r.stay = rawStay ? storedWhole(v.raw(c_stay)) : static_cast<int32_t>(v.value(c_stay).number());
         rows_.push_back(r);
 
         std::pair<int32_t, int32_t> t;
@@ -98,7 +135,7 @@ void Finder::search(Mode mode, std::string_view typed) {
     int32_t day = 0;
     if (mode == Mode::FEgreso) {
         // Text that does not read as a date is the empty date: it finds undated rows.
-        day = julianOf(core::parseDate(text).value_or(dbf::Date{}));
+        day = packed(core::parseDate(text).value_or(dbf::Date{}));
     } else {
         auto enc = dbf::encode(cp_, text);
         if (!enc) return;   // no stored text can hold it
@@ -135,7 +172,7 @@ void Finder::search(Mode mode, std::string_view typed) {
 
 std::vector<std::string> Finder::cells(size_t row) const {
     const Row& r = rows_[listed_.at(row)];
-    auto date = [](int32_t jd) { return jd ? core::formatDate(dbf::Date::fromJulianDay(jd)) : std::string(); };
+    auto date = [](int32_t v) { return core::formatDate(unpacked(v)); };
     return {dbf::decode(cp_, hc(r)),
             dbf::decode(cp_, doc(r)),
             dbf::decode(cp_, apell(r)) + " " + dbf::decode(cp_, nomb(r)),

@@ -48,7 +48,7 @@ public:
 
 private:
     // One row as the list shows it: its texts as stored (trimmed) in the arena, its
-    // dates as Julian days (0 for none).
+    // dates as yyyymmdd (0 for none).
     struct Row {
         uint32_t recno;
         uint32_t at;   // where its texts begin in the arena
