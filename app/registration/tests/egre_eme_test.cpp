@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QLabel>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMdiSubWindow>
@@ -12,6 +13,7 @@
 #include <QTableView>
 
 #include "app/mainwindow.h"
+#include "app/tests/widget_steps.h"
 #include "app/registration/egre_eme.h"
 #include "app/registration/egre_hosp.h"
 #include "app/registration/heme.h"
@@ -21,18 +23,6 @@
 
 namespace {
 
-void choose(QComboBox* c, const char* code) {
-    int i = c->findData(QString::fromUtf8(code));
-    QVERIFY2(i >= 0, code);
-    c->setCurrentIndex(i);
-    emit c->activated(i);
-}
-
-void type(QLineEdit* e, const QString& text) {
-    e->setFocus();
-    e->selectAll();
-    QTest::keyClicks(e, text);
-}
 
 // Answers every look-up with one reply and remembers the windows and modes asked for.
 struct OneReply : lookups::Chooser {
@@ -239,6 +229,30 @@ private slots:
         QVERIFY(!w->line("fecegr")->isEnabled());
         QVERIFY(!w->line("horegr")->isEnabled());
         QVERIFY(!w->line("numhc")->isEnabled());
+    }
+
+    void theOlderEditionHasItsOwnLabelsAndNoPriorityOrFormOfAdmission() {
+        root = std::make_unique<fixture::Root>();
+        auto older = std::make_unique<egre_eme>(*root->ctx, state, nullptr, nullptr, registration::Edition::Older);
+        QVERIFY(older->start());
+        QCOMPARE(older->objectName(), QString("egre_eme"));   // stands in under the live form's name
+        QVERIFY(!older->combo("prioridad"));
+        QVERIFY(!older->combo("form_ing"));
+        QStringList labels;
+        for (QLabel* l : older->findChildren<QLabel*>()) labels << l->text();
+        for (const char* text : {"Motiv. Atención", "Dx1", "Dx2", "Dx3", "Dx4"})
+            QVERIFY2(labels.contains(QString::fromUtf8(text)), text);
+        for (const char* text : {"Motivo Atención", "Afec. Prin.", "Prioridad", "F. ingreso"})
+            QVERIFY2(!labels.contains(QString::fromUtf8(text)), text);
+        QCOMPARE(older->line("coddiag1")->toolTip(), QString::fromUtf8("Diagnóstico principal"));
+        QVERIFY(older->line("nom_coddiag1")->toolTip().isEmpty());
+        older.reset();
+
+        // The live form's own.
+        open();
+        QCOMPARE(w->line("coddiag1")->toolTip(), QString::fromUtf8("Afección principal"));
+        QCOMPARE(w->line("nom_coddiag1")->toolTip(), QString::fromUtf8("Afección principal"));
+        QVERIFY(w->combo("prioridad"));
     }
 
     void theFinderOfAnEstablishmentWithoutAttentionsCannotChoose() {
