@@ -44,6 +44,25 @@ std::string discharges(size_t rows) { return records("egresos", rows, &demo::gen
 
 std::string emergencies(size_t rows) { return records("emergencias", rows, &demo::generateEmergencies); }
 
+std::string recordRoot(const std::string& table, size_t rows) {
+    namespace fs = std::filesystem;
+    const std::string source = table == "egresos" ? discharges(rows) : emergencies(rows);
+    const std::string dir = fs::path(root()).parent_path().string() + "/" + table + "/";
+    fs::create_directories(dir + "Data");
+    for (const auto& e : fs::directory_iterator(root() + "/Data")) {
+        const std::string name = e.path().filename().string();
+        if (name.rfind(table, 0) == 0) continue;
+        fs::path link = dir + "Data/" + name;
+        if (!fs::exists(link)) fs::create_symlink(e.path(), link);
+    }
+    // The saves of a run add rows; a copy that grew too much is taken afresh.
+    const std::string target = dir + "Data/" + table + ".dbf";
+    if (!fs::exists(target) || dbf::Table::open(target).recordCount() < rows ||
+        dbf::Table::open(target).recordCount() > rows + 100000)
+        fs::copy_file(source, target, fs::copy_options::overwrite_existing);
+    return dir;
+}
+
 void copyFile(const std::string& from, const std::string& to, bool flush) {
     std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing);
     if (flush) {

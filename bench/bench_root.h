@@ -14,6 +14,10 @@ std::string discharges(size_t rows);
 // The same for emergency attentions.
 std::string emergencies(size_t rows);
 
+// A root beside the bench root whose record table (`egresos`, `emergencias`) is the
+// table of `rows` rows; its other tables are links to the bench root's.
+std::string recordRoot(const std::string& table, size_t rows);
+
 // Copies a file over another, flushed to disk when asked (as a rewrite flushes what it writes).
 void copyFile(const std::string& from, const std::string& to, bool flush);
 

@@ -5,9 +5,9 @@
 #include <benchmark/benchmark.h>
 
 #include <ctime>
-#include <filesystem>
 
 #include "bench/bench_root.h"
+#include "bench/record_env.h"
 #include "core/context.h"
 #include "core/dates.h"
 #include "core/scripted_dialogs.h"
@@ -19,44 +19,15 @@ namespace {
 
 constexpr size_t kRows = 1000000;
 
-// A root beside the bench root whose emergencias is the million-row table; the
-// catalogues are links to the bench root's.
-const std::string& emeRoot() {
-    static const std::string dir = [] {
-        namespace fs = std::filesystem;
-        std::string source = bench::emergencies(kRows);
-        std::string root = fs::path(bench::root()).parent_path().string() + "/emergency/";
-        fs::create_directories(root + "Data");
-        for (const auto& e : fs::directory_iterator(bench::root() + "/Data")) {
-            std::string name = e.path().filename().string();
-            if (name.rfind("emergencias", 0) == 0) continue;
-            fs::path link = root + "Data/" + name;
-            if (!fs::exists(link)) fs::create_symlink(e.path(), link);
-        }
-        std::string target = root + "Data/emergencias.dbf";
-        if (!fs::exists(target) || dbf::Table::open(target).recordCount() < kRows ||
-            dbf::Table::open(target).recordCount() > kRows + 100000)
-            fs::copy_file(source, target, fs::copy_options::overwrite_existing);
-        return root;
-    }();
-    return dir;
-}
-
 struct Env {
     core::ScriptedDialogs ui;
-    core::Context ctx{core::Folders::fromRoot(emeRoot()), ui};
+    core::Context ctx{core::Folders::fromRoot(bench::recordRoot("emergencias", kRows)), ui};
     registration::Record sample{core::layouts::emergencias()};
 
     Env() {
         dbf::Table& t = store().table();
         sample = registration::Record::fromRow(core::layouts::emergencias(), t.read(t.recordCount() / 2));
-        core::Session& s = ctx.session;
-        s.g_s_ambito = "1";
-        s.g_n_periodo = core::today().year;
-        s.g_ccod_disa = core::rtrim(sample.text("cod_disa"));
-        s.g_ccod_red = core::rtrim(sample.text("cod_red"));
-        s.g_ccod_mred = core::rtrim(sample.text("cod_mred"));
-        s.g_crenipress = s.g_crenipress_activo = core::rtrim(sample.text("renipress"));
+        bench::configureFor(ctx.session, sample);
     }
     registration::RecordStore store() { return registration::RecordStore(ctx.tables, core::layouts::emergencias()); }
     std::string text(const char* column) const { return core::rtrim(sample.text(column)); }

@@ -27,16 +27,8 @@ std::string fmtNumber(double v) { return core::formatNumber(v, 0); }
 // Slots 1-4 diagnoses, 5-8 procedures, 9-10 external causes, 11 the hospital service.
 std::vector<CodeSlot> dischargeSlots() {
     std::vector<CodeSlot> out;
-    auto add = [&](int n, std::string field, CodeKind kind, CodeRule rule, std::vector<int> group) {
-        CodeSlot s;
-        s.number = n;
-        s.field = field;
-        s.description = "des_" + field;
-        s.kind = kind;
-        s.rule = rule;
-        for (int g : group)
-            if (g != n) s.siblings.push_back(g);
-        out.push_back(s);
+    auto add = [&](int n, const std::string& field, CodeKind kind, CodeRule rule, const std::vector<int>& group) {
+        out.push_back(CodeSlot::of(n, field, "des_" + field, kind, rule, group));
     };
     for (int i = 1; i <= 4; ++i)
         add(i, "coddiag" + std::to_string(i), CodeKind::Diagnosis, CodeRule::Diagnosis, {1, 2, 3, 4});

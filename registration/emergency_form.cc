@@ -29,18 +29,10 @@ bool isDistrict(const std::string& f) { return std::find(std::begin(kDistricts),
 // service, 12 the destination service.
 std::vector<CodeSlot> emergencySlots() {
     std::vector<CodeSlot> out;
-    auto add = [&](int n, std::string field, CodeKind kind, CodeRule rule, std::vector<int> group) {
-        CodeSlot s;
-        s.number = n;
-        s.field = field;
-        s.description = nameOf(field);
-        s.kind = kind;
-        s.rule = rule;
-        for (int g : group)
-            if (g != n) s.siblings.push_back(g);
+    auto add = [&](int n, const std::string& field, CodeKind kind, CodeRule rule, const std::vector<int>& group) {
+        out.push_back(CodeSlot::of(n, field, nameOf(field), kind, rule, group));
         // A code its catalogue refuses at the save is marked, never dropped in silence.
-        s.keptWhenUnknownAtSave = true;
-        out.push_back(s);
+        out.back().keptWhenUnknownAtSave = true;
     };
     for (int i = 1; i <= 4; ++i) {
         add(i, "coddiag" + std::to_string(i), CodeKind::Diagnosis,

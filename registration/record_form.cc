@@ -18,6 +18,19 @@ const char* const kBlock[] = {"ambito", "cod_disa", "cod_red", "cod_mred", "reni
 
 }  // namespace
 
+CodeSlot CodeSlot::of(int number, std::string field, std::string description, CodeKind kind, CodeRule rule,
+                      const std::vector<int>& group) {
+    CodeSlot s;
+    s.number = number;
+    s.field = std::move(field);
+    s.description = std::move(description);
+    s.kind = kind;
+    s.rule = rule;
+    for (int g : group)
+        if (g != number) s.siblings.push_back(g);
+    return s;
+}
+
 RecordForm::RecordForm(core::Context& ctx, FormState& state, lookups::Chooser* chooser, FormSetup setup)
     : ctx_(ctx), state_(state), chooser_(chooser), setup_(std::move(setup)), cat_(ctx.tables),
       store_(ctx.tables, *setup_.layout, setup_.keys) {}

@@ -76,6 +76,10 @@ struct CodeSlot {
     bool keepsFocusOnSex = false, keepsFocusOnAge = false;
     // The save marks a code its catalogue refuses red and fails, instead of dropping it.
     bool keptWhenUnknownAtSave = false;
+
+    // A slot of a group (the slots whose codes may not repeat each other, itself included).
+    static CodeSlot of(int number, std::string field, std::string description, CodeKind kind, CodeRule rule,
+                       const std::vector<int>& group);
 };
 
 // Codes the save requires: when its second run of the code checks leaves all these boxes

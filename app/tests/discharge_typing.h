@@ -9,7 +9,7 @@
 #include <QtTest>
 
 #include "app/registration/egre_hosp.h"
-#include "app/tests/user_driver.h"
+#include "app/tests/field_steps.h"
 #include "core/dates.h"
 
 inline QString date(int daysFromToday) {
@@ -34,52 +34,14 @@ inline Typed second() {
 }
 
 // The typing steps of a test that drives an open discharge form with its UserDriver.
-class DischargeTyping {
+class DischargeTyping : protected virtual FieldSteps<egre_hosp> {
 protected:
-    virtual ~DischargeTyping() = default;
-    virtual UserDriver& user() = 0;
-    egre_hosp* form = nullptr;
-
-    QLineEdit* line(const char* name) { return form->line(name); }
-
-    // Where the focus is, by name, after the last key.
-    void at(const char* name) {
-        QVERIFY2(user().focusName() == name,
-                 qPrintable(QString("focus in %1, expected %2").arg(user().focusName(), name)));
-    }
-
-    // A code or text field: its text, then Enter.
-    void enter(const char* name, const QString& text) {
-        at(name);
-        if (!text.isEmpty()) user().type(text);
-        user().press(Qt::Key_Return);
-    }
-    // A list: the start of the entry's text, then Enter.
-    void pick(const char* name, const QString& start) {
-        at(name);
-        user().type(start);
-        auto* c = qobject_cast<QComboBox*>(QApplication::focusWidget());
-        QVERIFY2(c && c->currentText().startsWith(start), qPrintable(QString("%1: %2").arg(name, start)));
-        user().press(Qt::Key_Return);
-    }
-    // A date: its text, then Tab.
-    void tabOut(const char* name, const QString& text) {
-        at(name);
-        user().type(text);
-        user().press(Qt::Key_Tab);
-    }
-
     // Types a whole discharge from the clinical record number on, every field left by
     // Enter or Tab as the user does; the empty code fields ask for the look-up, which
     // the user declines.
     void typeDischarge(const Typed& d, bool lookUps = false) {
         enter("numhc", d.numhc);
-        at("tipodoc");
-        user().type(d.tipodoc);
-        if (d.tipodoc == "1") {
-            user().press(Qt::Key_Return);
-            enter("doc_iden", d.doc);
-        }
+        document(d.tipodoc, d.doc);
         enter("etnia", d.etnia);
         QVERIFY(!line("des_etnia")->text().isEmpty());
         pick("financia", d.financia);
@@ -130,17 +92,5 @@ protected:
         user().press(Qt::Key_Return);
         QCOMPARE(user().focusName(), QString("grid"));
         user().press(Qt::Key_Return);
-    }
-
-    void clickInto(const char* name) {
-        QWidget* w = form->widget(name);
-        QVERIFY(w);
-        user().click(w);
-        at(name);
-    }
-
-    void save() {
-        user().boxes.clear();
-        user().click(form->button("btnGuardar"));
     }
 };

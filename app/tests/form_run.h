@@ -1,25 +1,25 @@
-// The steps of a whole run of a record window on the real main window, shared by the
-// windows' run tests: start the program, open the window from its pad, type and pick
-// field by field with the focus where the user expects it, save, close.
+// A whole run of a record window on the real main window, for the windows' run tests:
+// start the program, open the window from its pad, close it.
 #pragma once
 
-#include <QComboBox>
-#include <QLineEdit>
 #include <QMdiSubWindow>
-#include <QPushButton>
 #include <QtTest>
 
+#include <functional>
 #include <memory>
 
+#include "app/registration/finder_window.h"
 #include "app/tests/demo_program.h"
+#include "app/tests/field_steps.h"
 
 template <class Form>
-struct FormRun {
+class FormRun : protected virtual FieldSteps<Form> {
+protected:
+    using FieldSteps<Form>::form;
     std::unique_ptr<DemoProgram> demo;
     QMdiSubWindow* sub = nullptr;
-    Form* form = nullptr;
 
-    UserDriver& user() { return *demo->user; }
+    UserDriver& user() override { return *demo->user; }
 
     void start() {
         demo = std::make_unique<DemoProgram>();
@@ -56,40 +56,23 @@ struct FormRun {
         form = nullptr;
     }
 
-    QLineEdit* line(const char* name) { return form->line(name); }
     size_t rows() { return form->form().store().table().liveCount(); }
 
-    // Where the focus is, by name, after the last key.
-    void at(const char* name) {
-        QVERIFY2(user().focusName() == name,
-                 qPrintable(QString("focus in %1, expected %2").arg(user().focusName(), name)));
-    }
-    // A code or text field: its text, then Enter.
-    void enter(const char* name, const QString& text) {
-        at(name);
-        if (!text.isEmpty()) user().type(text);
-        user().press(Qt::Key_Return);
-    }
-    // A list: the start of the entry's text, then Enter.
-    void pick(const char* name, const QString& start) {
-        at(name);
-        user().type(start);
-        auto* c = qobject_cast<QComboBox*>(QApplication::focusWidget());
-        QVERIFY2(c && c->currentText().startsWith(start), qPrintable(QString("%1: %2").arg(name, start)));
-        user().press(Qt::Key_Return);
-    }
-    // A document: its type, and its number for a DNI; type 0 or 9 locks the number and
-    // goes on by itself.
-    void document(const QString& type, const QString& number) {
-        at("tipodoc");
-        user().type(type);
-        if (type == "1") {
-            user().press(Qt::Key_Return);
-            enter("doc_iden", number);
-        }
-    }
-    void save() {
-        user().boxes.clear();
-        user().click(form->button("btnGuardar"));
+    // "Buscar": in the finder the user types the clinical history number, Enter searches
+    // and Enter in the list chooses; `opened` looks first at the finder as it opened.
+    void findAndChoose(const char* finder, const QString& numhc, std::function<void(FinderWindow*)> opened = {}) {
+        this->user().whenOpens(finder, [this, numhc, opened](QWidget* w) {
+            auto* f = qobject_cast<FinderWindow*>(w);
+            QVERIFY(f);
+            if (opened) opened(f);
+            f->searchBox()->setFocus();
+            UserDriver::settle();
+            this->user().type(numhc);
+            this->user().press(Qt::Key_Return);
+            QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(f->grid()));
+            this->user().press(Qt::Key_Return);
+        });
+        this->user().click(form->button("btnBuscar"));
+        QCOMPARE(this->line("numhc")->text(), numhc);
     }
 };

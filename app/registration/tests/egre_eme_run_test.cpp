@@ -40,7 +40,7 @@ Typed second() {
 
 }  // namespace
 
-class EgreEmeRunTest : public QObject, FormRun<egre_eme> {
+class EgreEmeRunTest : public QObject, protected FormRun<egre_eme> {
     Q_OBJECT
 
     // Alt+M opens "Emergencia", Enter its first bar, "Registro".
@@ -103,23 +103,13 @@ class EgreEmeRunTest : public QObject, FormRun<egre_eme> {
         at("observ");
     }
 
-    // "Buscar": the finder lists the last day's attentions; the user looks the number up
-    // and Enter in the list chooses it.
+    // "Buscar": the finder lists the last day's attentions under its own caption, the
+    // stay hidden; the user looks the number up and Enter in the list chooses it.
     void findAndChoose(const QString& numhc) {
-        user().whenOpens("heme", [this, numhc](QWidget* w) {
-            auto* finder = qobject_cast<heme*>(w);
-            QVERIFY(finder);
-            QCOMPARE(finder->windowTitle(), QString("Seleccionar EMERGENCIA"));
-            QVERIFY(finder->grid()->isColumnHidden(5));
-            finder->searchBox()->setFocus();
-            UserDriver::settle();
-            user().type(numhc);
-            user().press(Qt::Key_Return);
-            QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(finder->grid()));
-            user().press(Qt::Key_Return);
+        FormRun<egre_eme>::findAndChoose("heme", numhc, [](FinderWindow* f) {
+            QCOMPARE(f->windowTitle(), QString("Seleccionar EMERGENCIA"));
+            QVERIFY(f->grid()->isColumnHidden(5));
         });
-        user().click(form->button("btnBuscar"));
-        QCOMPARE(line("numhc")->text(), numhc);
     }
 
 private slots:

@@ -11,48 +11,15 @@
 
 #include "app/registration/egre_hosp.h"
 #include "app/registration/hegre.h"
-#include "app/tests/demo_program.h"
 #include "app/tests/discharge_typing.h"
+#include "app/tests/form_run.h"
 #include "core/text.h"
 
-class EgreHospRunTest : public QObject, protected DischargeTyping {
+class EgreHospRunTest : public QObject, protected FormRun<egre_hosp>, protected DischargeTyping {
     Q_OBJECT
 
-    std::unique_ptr<DemoProgram> demo;
-    QMdiSubWindow* sub = nullptr;
-
-    UserDriver& user() override { return *demo->user; }
-
-    void start() {
-        demo = std::make_unique<DemoProgram>();
-        demo->start();
-        user().answer("Activar la búsqueda por descripción", Qt::Key_Escape);
-    }
-
     // Alt+E opens "Hospitalización", Enter its first bar, "Registro".
-    void openFromTheMenu() {
-        user().press(Qt::Key_E, Qt::AltModifier);
-        QVERIFY(QApplication::activePopupWidget());
-        user().press(Qt::Key_Down);
-        user().press(Qt::Key_Return);
-        QCOMPARE(demo->main().workspace()->subWindowList().size(), 1);
-        sub = demo->main().workspace()->subWindowList().front();
-        form = qobject_cast<egre_hosp*>(sub->widget());
-        QVERIFY(form);
-        QVERIFY(!demo->main().bar("hospitalizacion", 1)->isEnabled());
-        QVERIFY(!demo->main().bar("emergencia", 1)->isEnabled());
-    }
-
-    // "Salir": the form closes at once, whatever it holds.
-    void close() {
-        user().click(form->button("btnSalir"));
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QVERIFY(demo->main().workspace()->subWindowList().isEmpty());
-        sub = nullptr;
-        form = nullptr;
-    }
-
-    size_t rows() { return form->form().store().table().liveCount(); }
+    void openFromTheMenu() { openBar(Qt::Key_E); }
 
     dbf::Record stored(const QString& numhc) {
         for (const dbf::Record& r : form->form().store().table().readAll())
@@ -61,11 +28,7 @@ class EgreHospRunTest : public QObject, protected DischargeTyping {
     }
 
 private slots:
-    void cleanup() {
-        demo.reset();
-        sub = nullptr;
-        form = nullptr;
-    }
+    void cleanup() { stop(); }
 
     void twoDischargesInARowAndTheDuplicateIsCaughtBeforeTheQuestion() {
         start();
@@ -143,21 +106,11 @@ private slots:
 
         // "Buscar": the finder lists the last day's records; the user looks the number
         // up and Enter in the list chooses it.
-        auto choose = [this](QWidget* w) {
-            auto* finder = qobject_cast<hegre*>(w);
-            QVERIFY(finder);
-            QCOMPARE(finder->grid()->model()->rowCount(), 1);
-            finder->searchBox()->setFocus();
-            UserDriver::settle();
-            user().type("HC1001");
-            user().press(Qt::Key_Return);
-            QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(finder->grid()));
-            user().press(Qt::Key_Return);
+        auto choose = [this] {
+            findAndChoose("hegre", "HC1001", [](FinderWindow* f) { QCOMPARE(f->grid()->model()->rowCount(), 1); });
         };
         openFromTheMenu();
-        user().whenOpens("hegre", choose);
-        user().click(form->button("btnBuscar"));
-        QCOMPARE(line("numhc")->text(), QString("HC1001"));
+        choose();
         QCOMPARE(line("totalest")->text(), QString("3"));
         QVERIFY(!line("nomb")->isEnabled());
 
@@ -177,8 +130,7 @@ private slots:
         close();
 
         openFromTheMenu();
-        user().whenOpens("hegre", choose);
-        user().click(form->button("btnBuscar"));
+        choose();
         QCOMPARE(line("nomb")->text(), QString("ROSA MARIA"));
         user().boxes.clear();
         user().click(form->button("btnEliminar"));
