@@ -4,10 +4,9 @@
 #include "workbook/xls_writer.h"
 
 namespace core {
-namespace {
 
-workbook::Value cell(const dbf::Value& v) {
-    if (v.isText()) return rtrim(v.text());
+workbook::Value cellValue(const dbf::Value& v, bool asStored) {
+    if (v.isText()) return asStored ? v.text() : rtrim(v.text());
     if (v.isNumber()) return v.number();
     if (v.isLogical()) return v.logical();
     if (v.isDate()) {
@@ -23,8 +22,6 @@ workbook::Value cell(const dbf::Value& v) {
     }
     return std::monostate{};
 }
-
-}  // namespace
 
 size_t copyToXls(dbf::Table& table, const std::string& path, const std::vector<std::string>& columns,
                  const std::function<bool(const dbf::RowView&)>& filter) {
@@ -47,7 +44,7 @@ size_t copyToXls(dbf::Table& table, const std::string& path, const std::vector<s
     size_t written = 0;
     table.forEach([&](const dbf::RowView& r) {
         if (filter && !filter(r)) return;
-        for (size_t i = 0; i < cols.size(); ++i) row[i] = cell(r.value(cols[i]));
+        for (size_t i = 0; i < cols.size(); ++i) row[i] = cellValue(r.value(cols[i]));
         out.addRow(row);
         ++written;
     });
@@ -60,7 +57,7 @@ void writeRecordsXls(const std::string& path, const std::vector<std::string>& co
     workbook::XlsWriter out(path, columns);
     std::vector<workbook::Value> row(columns.size());
     for (const dbf::Record& r : rows) {
-        for (size_t i = 0; i < columns.size(); ++i) row[i] = r.has(columns[i]) ? cell(r[columns[i]]) : workbook::Value{};
+        for (size_t i = 0; i < columns.size(); ++i) row[i] = r.has(columns[i]) ? cellValue(r[columns[i]]) : workbook::Value{};
         out.addRow(row);
     }
     out.finish();

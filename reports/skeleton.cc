@@ -5,10 +5,9 @@
 #include "core/dates.h"
 #include "core/desktop_opener.h"
 #include "core/text.h"
-#include "dbf/error.h"
 #include "dbf/table.h"
 #include "reports/caption.h"
-#include "shell/scope.h"
+#include "reports/temp_file.h"
 #include "workbook/error.h"
 #include "workbook/report.h"
 
@@ -36,6 +35,11 @@ std::string dateTimeText(const workbook::DateTime& t) {
 }
 
 }  // namespace
+
+HeaderCell HeaderCell::at(std::string_view address, std::string value) {
+    const workbook::CellRef c = workbook::parseCell(address);
+    return {c.row, c.column, std::move(value)};
+}
 
 int ResultRows::field(std::string_view name) const {
     for (size_t i = 0; i < fields.size(); ++i)
@@ -87,9 +91,9 @@ ReportOutcome runReport(core::Context& ctx, const FilterView& view, const Report
     run.arch_xls = templ->filename().string();
 
     // The work table: a fresh file of the definition's columns, erased by the clean-up.
-    run.cfiletmp0 = shell::NomArchTmp(ctx);
-    if (run.cfiletmp0.empty())
-        throw dbf::Error(dbf::ErrorCode::Io, ctx.folders.temp, "No hay nombres libres en la carpeta temporal");
+    TempFile work(ctx);
+    if (!def.eraseWorkTableAlways) work.keep();
+    run.cfiletmp0 = work.path();
     dbf::Table trabajo = dbf::Table::create(run.cfiletmp0, def.workColumns);
     out.cfiletmp0 = run.cfiletmp0;
 
@@ -128,8 +132,7 @@ ReportOutcome runReport(core::Context& ctx, const FilterView& view, const Report
     }
 
     trabajo.close();
-    std::error_code ec;
-    std::filesystem::remove(run.cfiletmp0, ec);
+    work.erase();
     ctx.ui.status("Listo....", -1);
     out.end = ReportEnd::Shown;
     return out;

@@ -77,6 +77,8 @@ struct SheetColumn {
 struct HeaderCell {
     std::uint32_t row = 0, column = 0;
     std::string value;
+    // The cell of an address such as "G5".
+    static HeaderCell at(std::string_view address, std::string value);
 };
 
 // Which entries of the column list give their width to their column.
@@ -102,6 +104,9 @@ struct ReportDefinition {
     std::uint32_t firstRow = 12;          // sheet row of the first result row
     std::vector<SheetColumn> columns;
     WidthRule widths = WidthRule::All;
+    // The work table is erased however the run ends, a failure included; otherwise a
+    // run that fails or cannot show its workbook leaves it in the temporary folder.
+    bool eraseWorkTableAlways = false;
     // Replaces writeResultRows, for a report that adds formats, sorts or sheets of its
     // own (it may call writeResultRows first).
     RowsWriter writeRows;

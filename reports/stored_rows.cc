@@ -1,0 +1,53 @@
+#include "reports/stored_rows.h"
+
+#include "core/table_export.h"
+#include "reports/caption.h"
+#include "workbook/cellref.h"
+#include "workbook/error.h"
+#include "workbook/format.h"
+
+namespace reports {
+
+void storeResult(ReportRun& run, const std::function<std::vector<dbf::Record>(const dbf::Table& work)>& rows) {
+    dbf::Table work = dbf::Table::open(run.cfiletmp0);
+    work.appendAll(rows(work));
+    run.xDataReporte = {};
+    for (const dbf::Field& f : work.fields()) run.xDataReporte.fields.push_back(f.name);
+    work.forEach([&](const dbf::RowView& row) {
+        std::vector<workbook::Value> values;
+        for (size_t i = 0; i < work.fields().size(); ++i) values.push_back(core::cellValue(row.value(static_cast<int>(i)), true));
+        run.xDataReporte.rows.push_back(std::move(values));
+    });
+}
+
+void writeStoredRows(workbook::Sheet& sheet, std::uint32_t firstRow, const ResultRows& rows,
+                     const std::vector<SheetColumn>& columns, std::uint32_t sortTo, const std::string& program) {
+    std::vector<int> source;
+    for (const SheetColumn& c : columns) {
+        const int i = rows.field(c.field);
+        if (i < 0) throw workbook::Error("El reporte " + program + " no tiene el campo " + c.field);
+        source.push_back(i);
+    }
+    std::uint32_t row = firstRow;
+    for (const std::vector<workbook::Value>& values : rows.rows) {
+        for (std::uint32_t col = 1; col <= source.size(); ++col) {
+            const workbook::Value& v = values.at(static_cast<size_t>(source[col - 1]));
+            if (const auto* text = std::get_if<std::string>(&v)) sheet.setText(row, col, *text);
+            else if (!std::holds_alternative<std::monostate>(v)) sheet.setValue(row, col, v);
+        }
+        ++row;
+    }
+    sheet.sort(workbook::cellName(firstRow, 1) + ":" + workbook::cellName(row, sortTo), {{1, true}});
+}
+
+void formatColumns(workbook::Sheet& sheet, const std::vector<SheetColumn>& columns, const std::string& countPrefix) {
+    workbook::Format count;
+    count.numberFormat = workbook::kCountFormat;
+    for (size_t i = 0; i < columns.size(); ++i) {
+        const std::string letters = f_celdaC(static_cast<int>(i + 1));
+        if (columns[i].field.rfind(countPrefix, 0) == 0) sheet.format(letters + ":" + letters, count);
+        sheet.setColumnWidth(letters, columns[i].width);
+    }
+}
+
+}  // namespace reports

@@ -1,0 +1,379 @@
+#include "reports/unit_rows.h"
+
+#include <algorithm>
+#include <map>
+#include <memory>
+
+#include "core/dates.h"
+#include "core/text.h"
+#include "dbf/error.h"
+#include "dbf/table.h"
+#include "reports/stored_column.h"
+#include "reports/stored_rows.h"
+
+namespace reports {
+namespace {
+
+using core::exactEquals;
+using core::rtrim;
+
+std::string countName(const std::string& prefix, int i) {
+    char b[16];
+    std::snprintf(b, sizeof b, "%03d", i);
+    return prefix + b;
+}
+
+// The list descriptions of one level: the name of each unit key in its name table (the
+// first row of a key, as a seek finds it), after the level's prefix.
+class Names {
+public:
+    Names() = default;
+    Names(const core::TableSet& tables, int passLevel) {
+        struct Table {
+            const char* name;
+            std::vector<const char*> key;
+            const char* description;
+            const char* prefix;
+        };
+        static const std::map<int, Table> tablesOf = {
+            {level::Directorate, {"disa", {"cod_disa"}, "desc_disa", ""}},
+            {level::Network, {"red", {"cod_disa", "cod_red"}, "desc_red", "_RED "}},
+            {level::MicroNetwork, {"microred", {"cod_disa", "cod_red", "cod_mic"}, "desc_mic", "___MICRORED "}},
+            {level::Department, {"dpto", {"cod_dpto"}, "desc_dpto", ""}},
+            {level::Province, {"prov", {"cod_dpto", "cod_prov"}, "desc_prov", "_PROVINCIA "}},
+            {level::District, {"dist", {"cod_dpto", "cod_prov", "cod_dist"}, "desc_dist", "___"}},
+        };
+        auto it = tablesOf.find(passLevel);
+        if (it == tablesOf.end()) {
+            marker_ = passLevel == level::Establishment;
+            return;
+        }
+        prefix_ = it->second.prefix;
+        dbf::Table t = tables.openOwn(it->second.name);
+        std::vector<int> key;
+        for (const char* k : it->second.key) key.push_back(t.schema()->index(k));
+        const int description = t.schema()->index(it->second.description);
+        for (int k : key)
+            if (k < 0 || description < 0)
+                throw dbf::Error(dbf::ErrorCode::NoSuchField, t.path(), std::string("La tabla ") + it->second.name +
+                                                                           " no tiene sus campos de código y nombre");
+        t.forEach([&](const dbf::RowView& r) {
+            std::string k;
+            for (int f : key) k += r.text(f);
+            names_.try_emplace(rtrim(k), rtrim(r.text(description)));
+        });
+    }
+
+    std::string of(const std::string& key) const {
+        if (marker_) return "***";
+        auto it = names_.find(rtrim(key));
+        return prefix_ + (it == names_.end() ? std::string() : it->second);
+    }
+
+private:
+    bool marker_ = false;
+    std::string prefix_;
+    std::map<std::string, std::string, std::less<>> names_;
+};
+
+// A date column within the report period, read on its stored "yyyymmdd".
+class PeriodTest {
+public:
+    PeriodTest(const dbf::Schema& s, const std::string& field, const dbf::Date& from, const dbf::Date& to)
+        : column_(StoredColumn::of(s, field)), from_(digits(from)), to_(digits(to)) {
+        if (s.fields()[s.index(field)].type != dbf::FieldType::Date)
+            throw dbf::Error(dbf::ErrorCode::BadValue, "", "El campo " + field + " no es una fecha");
+    }
+
+    bool operator()(const char* row) const {
+        const std::string_view d = column_.get(row);
+        if (d.size() != 8 || d < from_ || d > to_) return false;
+        int v[8];
+        for (int i = 0; i < 8; ++i) {
+            if (d[i] < '0' || d[i] > '9') return false;
+            v[i] = d[i] - '0';
+        }
+        return dbf::Date{v[0] * 1000 + v[1] * 100 + v[2] * 10 + v[3], v[4] * 10 + v[5], v[6] * 10 + v[7]}.valid();
+    }
+
+private:
+    StoredColumn column_;
+    std::string from_, to_;
+
+    static std::string digits(const dbf::Date& d) {
+        char b[16];
+        std::snprintf(b, sizeof b, "%04d%02d%02d", d.year, d.month, d.day);
+        return b;
+    }
+};
+
+// One unit of one pass while the records are read.
+struct Unit {
+    std::string key;
+    int listedBy = -1;    // place of the first listed record
+    int countedBy = -1;   // place of the first counted record
+    std::vector<int64_t> counts;   // the row's counts, then the summary's, once counted
+};
+
+struct PassUnits {
+    std::vector<int> unitOf;   // unit of each place
+    std::vector<char> admits;  // the listing restriction admits the place
+    std::vector<Unit> units;
+};
+
+}  // namespace
+
+int scopeLevel(const core::Session& s) {
+    const double n = s.vm._vmnivel;
+    return n == static_cast<int>(n) && n >= 1 && n <= 8 ? static_cast<int>(n) : 0;
+}
+
+std::vector<int> standardPassLevels(const core::Session& s) {
+    switch (scopeLevel(s)) {
+    case 5: return {exactEquals(s._cnivelactual, "G") ? level::Department : level::Directorate};
+    case 4: return {level::Network, level::MicroNetwork, level::Establishment};
+    case 3: return {level::MicroNetwork, level::Establishment};
+    case 2:
+    case 1: return {level::Establishment};
+    case 6: return {level::Province, level::District};
+    case 7:
+    case 8: return {level::District};
+    default: return {};
+    }
+}
+
+std::vector<Pass> standardPasses(const core::Session& s) {
+    std::vector<Pass> out;
+    for (int l : standardPassLevels(s)) out.push_back(Pass{l});
+    return out;
+}
+
+std::string Place::key(int passLevel) const {
+    switch (passLevel) {
+    case level::Directorate: return estcdisa;
+    case level::Network: return estcdisa + estcred;
+    case level::MicroNetwork: return estcdisa + estcred + estcmicred;
+    case level::Establishment: return estcests;
+    case level::Department: return estcdpto;
+    case level::Province: return estcdpto + estcprov;
+    case level::District: return estcdpto + estcprov + estcdist;
+    default: return {};
+    }
+}
+
+std::string Place::number() const {
+    size_t i = 0;
+    while (i < estcests.size() && estcests[i] == ' ') ++i;
+    while (i < estcests.size() && estcests[i] == '0') ++i;
+    std::string n;
+    while (i < estcests.size() && estcests[i] >= '0' && estcests[i] <= '9') n += estcests[i++];
+    return n.empty() ? "0" : n;
+}
+
+std::string Place::nestedCode() const { return "_" + estcdisa + estcred + estcmicred + " / " + number(); }
+
+Places masterPlaces(const ReportSource& src) {
+    const RelatedTable& master = src.relations().kabmesta;
+    Places p;
+    Place none;
+    none.estcests = std::string(10, ' ');
+    none.estcdisa = none.estcred = none.estcmicred = none.estcdpto = none.estcprov = none.estcdist = "  ";
+    p.all.push_back(none);
+    for (size_t i = 0; i < master.size(); ++i) {
+        const dbf::Record& r = master.row(i);
+        Place x;
+        x.index = static_cast<int>(i + 1);
+        x.row = &r;
+        x.estcests = r.text("estcests");
+        x.esttdscl = rtrim(r.text("esttdscl"));
+        x.estcdisa = r.text("estcdisa");
+        x.estcred = r.text("estcred");
+        x.estcmicred = r.text("estcmicred");
+        x.estcdpto = r.text("estcdpto");
+        x.estcprov = r.text("estcprov");
+        x.estcdist = r.text("estcdist");
+        p.all.push_back(std::move(x));
+    }
+    const int renipress = src.column("renipress");
+    const dbf::CodePage cp = src.schema().codePage();
+    p.of = [&master, renipress, cp](const dbf::RowView& r) { return master.findRaw(r.raw(renipress), cp) + 1; };
+    return p;
+}
+
+bool listingAdmits(int passLevel, const core::Session& s, const Place& p) {
+    const int scope = scopeLevel(s);
+    const bool disa = exactEquals(p.estcdisa, s._cdisa), red = exactEquals(p.estcred, s._cred),
+               mred = exactEquals(p.estcmicred, s._cmred);
+    const bool dpto = exactEquals(p.estcdpto, s._cdpto), prov = exactEquals(p.estcprov, s._cprov),
+               dist = exactEquals(p.estcdist, s._cdist);
+    switch (passLevel) {
+    case level::Network:
+        return scope != 4 || disa;
+    case level::MicroNetwork:
+        return scope == 4 ? disa : scope == 3 ? disa && red : true;
+    case level::Establishment:
+        switch (scope) {
+        case 4: return disa;
+        case 3: return disa && red;
+        case 2: return disa && red && mred;
+        case 1: return exactEquals(p.estcests, s._ccodestab);
+        default: return true;
+        }
+    case level::Province:
+        return scope != 6 || dpto;
+    case level::District:
+        return scope == 6 ? dpto : scope == 7 ? dpto && prov : scope == 8 ? dpto && prov && dist : true;
+    default:
+        return true;
+    }
+}
+
+std::optional<RowTexts> standardRow(const ListedUnit& u) {
+    if (u.level != level::Establishment) return RowTexts{"_" + u.key, u.description, {}};
+    if (!u.counted) return std::nullopt;
+    return RowTexts{u.countedBy->nestedCode(), "_____" + u.countedBy->esttdscl, {}};
+}
+
+UnitRun runPasses(const UnitRowReport& r, const core::Context& ctx, ReportSource& src) {
+    const core::Session& s = ctx.session;
+    UnitRun run;
+    run.session = &s;
+    run.scope = scopeLevel(s);
+    run.places = r.places ? r.places(src) : masterPlaces(src);
+    const std::vector<Place>& places = run.places.all;
+    const size_t passes = r.passes.size();
+    const int summaryPass =
+        r.summaryWidth <= 0 ? -1 : r.summaryPass < 0 ? static_cast<int>(passes) - 1 : r.summaryPass;
+    const size_t width = static_cast<size_t>(r.countColumns);
+
+    std::vector<PassUnits> units(passes);
+    for (size_t p = 0; p < passes; ++p) {
+        PassUnits& pu = units[p];
+        std::map<std::string, int> byKey;
+        for (const Place& place : places) {
+            std::string key = place.key(r.passes[p].level);
+            auto [it, added] = byKey.try_emplace(rtrim(key), static_cast<int>(pu.units.size()));
+            if (added) {
+                pu.units.emplace_back();
+                pu.units.back().key = std::move(key);
+            }
+            pu.unitOf.push_back(it->second);
+            pu.admits.push_back(!r.passes[p].restricted || listingAdmits(r.passes[p].level, s, place) ? 1 : 0);
+        }
+    }
+
+    const Counter count = r.counter ? r.counter(src, run) : Counter{};
+    std::optional<PeriodTest> period;
+    if (!r.countingDate.empty()) period.emplace(src.schema(), r.countingDate, s.vm._vmfechaini, s.vm._vmfechafin);
+
+    // One pass over every live record serves every pass of the run: a record lists its
+    // unit at each pass and, in the counting filter, counts in it.
+    std::vector<int64_t*> targets(passes, nullptr);
+    src.table().forEach([&](const dbf::RowView& row) {
+        const int at = run.places.of(row);
+        const bool passes_ = src.passes(row);
+        const bool counted = passes_ && (!period || (*period)(row.data()));
+        for (size_t p = 0; p < passes; ++p) {
+            Unit& u = units[p].units[static_cast<size_t>(units[p].unitOf[static_cast<size_t>(at)])];
+            if (u.listedBy < 0 && (r.passes[p].from == ListFrom::OnFile || passes_) && units[p].admits[static_cast<size_t>(at)])
+                u.listedBy = at;
+            if (!counted) continue;
+            if (u.countedBy < 0) {
+                u.countedBy = at;
+                u.counts.assign(width + (static_cast<int>(p) == summaryPass ? static_cast<size_t>(r.summaryWidth) : 0), 0);
+            }
+            targets[p] = u.counts.data();
+        }
+        if (counted && count)
+            count(row, places[static_cast<size_t>(at)],
+                  CountTargets{targets, summaryPass >= 0 ? targets[static_cast<size_t>(summaryPass)] + width : nullptr});
+    });
+
+    // The rows: pass by pass, each pass's units in ascending order of their keys.
+    run.summary.assign(static_cast<size_t>(std::max(r.summaryWidth, 0)), 0);
+    for (size_t p = 0; p < passes; ++p) {
+        const Names names(ctx.tables, r.passes[p].level);
+        std::vector<const Unit*> listed;
+        for (const Unit& u : units[p].units)
+            if (u.listedBy >= 0) listed.push_back(&u);
+        std::sort(listed.begin(), listed.end(),
+                  [](const Unit* a, const Unit* b) { return core::padRight(a->key, 20) < core::padRight(b->key, 20); });
+        for (const Unit* u : listed) {
+            ListedUnit lu;
+            lu.level = r.passes[p].level;
+            lu.scope = run.scope;
+            lu.key = u->key;
+            lu.description = names.of(u->key);
+            lu.listedBy = &places[static_cast<size_t>(u->listedBy)];
+            lu.counted = u->countedBy >= 0;
+            lu.countedBy = &places[static_cast<size_t>(lu.counted ? u->countedBy : u->listedBy)];
+            if (r.caption) run.caption = r.caption(lu);
+            std::optional<RowTexts> texts = r.row ? r.row(lu) : standardRow(lu);
+            if (!texts) continue;
+            WorkRow w{std::move(*texts), std::vector<int64_t>(width, 0)};
+            if (lu.counted) {
+                std::copy_n(u->counts.begin(), width, w.counts.begin());
+                if (static_cast<int>(p) == summaryPass)
+                    for (size_t i = 0; i < run.summary.size(); ++i) run.summary[i] += u->counts[width + i];
+            }
+            run.rows.push_back(std::move(w));
+        }
+    }
+    if (r.moreRows)
+        for (RowTexts& t : r.moreRows(run)) run.rows.push_back(WorkRow{std::move(t), std::vector<int64_t>(width, 0)});
+    return run;
+}
+
+ReportDefinition unitRowDefinition(UnitRowReport r) {
+    ReportDefinition d;
+    d.program = r.program;
+    d.table = r.table;
+    d.filtered = r.filtered;
+    d.templateName = r.templateName;
+    d.workColumns = {dbf::Field::character("codigo", 20), dbf::Field::character("descrip", r.descripWidth)};
+    for (const dbf::Field& f : r.between) d.workColumns.push_back(f);
+    for (int i = 1; i <= r.countColumns; ++i) d.workColumns.push_back(dbf::Field::numeric(countName(r.countPrefix, i), 10));
+    d.sheet = r.headerSheet;
+    d.header = r.header;
+    d.dateCell = r.dateCell;
+    d.firstRow = r.firstRow;
+    d.columns = r.columns;
+    d.eraseWorkTableAlways = true;
+
+    auto report = std::make_shared<const UnitRowReport>(std::move(r));
+    auto state = std::make_shared<UnitRun>();
+    d.aggregate = [report, state](ReportSource& ladata, ReportRun& run) {
+        *state = runPasses(*report, run.ctx, ladata);
+        state->places = {};   // they point into the source, which closes now
+        run.leess = state->caption;
+        // The rows go to the work table, and the sheet gets them as the table stores them.
+        storeResult(run, [&](const dbf::Table& trabajo) {
+            std::vector<dbf::Record> records;
+            const std::vector<dbf::Field>& f = trabajo.fields();
+            for (const WorkRow& w : state->rows) {
+                dbf::Record rec = trabajo.blankRecord();
+                auto put = [&](size_t i, const std::string& text) {
+                    rec[i] = core::padRight(text, static_cast<size_t>(f[i].length));
+                };
+                put(0, w.texts.codigo);
+                put(1, w.texts.descrip);
+                for (size_t i = 0; i < report->between.size(); ++i)
+                    put(2 + i, i < w.texts.between.size() ? w.texts.between[i] : std::string());
+                for (size_t i = 0; i < w.counts.size(); ++i)
+                    rec[2 + report->between.size() + i] = static_cast<double>(w.counts[i]);
+                records.push_back(std::move(rec));
+            }
+            return records;
+        });
+    };
+    d.writeRows = [report, state](workbook::Workbook& book, workbook::Sheet&, const ReportDefinition& def,
+                                  const ReportRun& run) {
+        if (report->cells) report->cells(book, run, *state);
+        workbook::Sheet& rows = book.sheet(report->rowsSheet);
+        writeStoredRows(rows, report->firstRow, run.xDataReporte, def.columns, report->sortTo, def.program);
+        formatColumns(rows, def.columns, report->countPrefix);
+    };
+    return d;
+}
+
+}  // namespace reports
