@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "tools/demo/indicator_templates.h"
 #include "workbook/cellref.h"
 #include "workbook/workbook.h"
 
@@ -117,6 +118,7 @@ const std::vector<std::string>& templateNames() {
     static const std::vector<std::string> names = [] {
         std::vector<std::string> n;
         for (const Morbidity& m : kMorbidity) n.push_back(m.name);
+        for (const std::string& i : indicatorTemplateNames()) n.push_back(i);
         return n;
     }();
     return names;
@@ -124,6 +126,7 @@ const std::vector<std::string>& templateNames() {
 
 void writeTemplates(const std::string& folder) {
     for (const Morbidity& m : kMorbidity) morbidity(m, std::filesystem::path(folder) / (std::string(m.name) + ".xltx"));
+    writeIndicatorTemplates(folder);
 }
 
 }  // namespace demo

@@ -83,7 +83,12 @@ TEST_F(DemoRoot, EveryReportTemplateIsInPlantillas) {
         fs::path file = root_->path() / "Plantillas" / (name + ".xltx");
         ASSERT_TRUE(fs::is_regular_file(file));
         workbook::Workbook book = workbook::Workbook::open(file);
-        EXPECT_TRUE(book.findSheet("Hoja1"));
+        // The sheets its programs take: "Hoja1", but in the maternal workbook.
+        const std::vector<std::string> sheets = name == "R01_Egr_PartosFto2015"
+                                                    ? std::vector<std::string>{"RESUMEN", "Partos"}
+                                                : name == "R_DNT_Fto2016" ? std::vector<std::string>{"HTA", "Hoja1"}
+                                                                          : std::vector<std::string>{"Hoja1"};
+        for (const std::string& sheet : sheets) EXPECT_TRUE(book.findSheet(sheet)) << sheet;
     }
 }
 
