@@ -50,6 +50,7 @@ struct Rec {
     std::string apell = "PEREZ", nomb = "ANA";
     std::string doc_iden = "100000001";
     std::string financia = "02";
+    std::string cod_disa = "23", cod_red = "01", cod_mred = "01", e_ubig = "150142";
 };
 
 struct UnitRoot {
@@ -144,6 +145,10 @@ struct UnitRoot {
             r["nomb"] = c.nomb;
             r["doc_iden"] = c.doc_iden;
             r["financia"] = c.financia;
+            r["cod_disa"] = c.cod_disa;
+            r["cod_red"] = c.cod_red;
+            r["cod_mred"] = c.cod_mred;
+            r["e_ubig"] = c.e_ubig;
             r["ups"] = c.ups;
             r["totalest"] = c.totalest;
             r[discharges ? "ubigeo" : "ubig_resha"] = c.ubigeo;
