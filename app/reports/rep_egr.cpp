@@ -15,6 +15,7 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include "app/enter_presses.h"
 #include "app/guard.h"
 #include "app/mainwindow.h"
 #include "app/pictures.h"
@@ -258,13 +259,7 @@ bool rep_egr::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void rep_egr::keyPressEvent(QKeyEvent* e) {
-    // Enter on a button presses it, as Space does.
-    if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
-        if (auto* b = qobject_cast<QPushButton*>(focusWidget())) {
-            b->click();
-            return;
-        }
-    }
+    if (enterPressesButton(this, e)) return;
     QWidget::keyPressEvent(e);
 }
 

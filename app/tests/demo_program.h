@@ -16,6 +16,7 @@
 #include "dbf/table.h"
 #include "dbf/tests/testdir.h"
 #include "tools/demo/builder.h"
+#include "tools/demo/generator.h"
 
 struct DemoProgram {
     TestDir dir;
@@ -26,13 +27,14 @@ struct DemoProgram {
     // The demo establishment: HOSPITAL DE APOYO VILLA EL SALVADOR, working this year.
     static constexpr const char* kHospital = "0000006213";
 
-    DemoProgram() {
+    // `ambito` the installation level: "1" the hospital, "2" its micro-network.
+    explicit DemoProgram(const std::string& ambito = "1") {
         demo::buildDemoRoot(root);
         dbf::Table config = dbf::Table::open(root + "/Data/config.dbf");
         dbf::Record r = config.blankRecord();
-        r["cf_ambito"] = std::string("1");
+        r["cf_ambito"] = ambito;
         r["cf_periodo"] = double(core::today().year);
-        r["cf_descrip"] = std::string("ESTABLECIMIENTO DE SALUD");
+        r["cf_descrip"] = std::string(ambito == "1" ? "ESTABLECIMIENTO DE SALUD" : "MICRORED DE SALUD");
         r["cf_disa"] = std::string("23");
         r["cf_red"] = std::string("01");
         r["cf_micro"] = std::string("01");
@@ -46,6 +48,15 @@ struct DemoProgram {
     }
 
     core::Folders folders() const { return core::Folders::fromRoot(root); }
+
+    // Generated discharges and emergency attentions of this year, the same on every run.
+    void generate(size_t records) {
+        const std::string data = root + "/Data/";
+        dbf::Table egresos = dbf::Table::open(data + "egresos.dbf");
+        demo::generateDischarges(egresos, data, records, core::today().year, 7);
+        dbf::Table emergencias = dbf::Table::open(data + "emergencias.dbf");
+        demo::generateEmergencies(emergencias, data, records, core::today().year, 8);
+    }
 
     // Logs in as the demo user by keys and shows the main window.
     void start() {

@@ -5,9 +5,12 @@
 
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPushButton>
 #include <QtTest>
 
+#include "app/mainwindow.h"
 #include "app/registration/egre_hosp.h"
 #include "app/tests/field_steps.h"
 #include "core/dates.h"
@@ -92,5 +95,28 @@ protected:
         user().press(Qt::Key_Return);
         QCOMPARE(user().focusName(), QString("grid"));
         user().press(Qt::Key_Return);
+    }
+
+    // "Hospitalización > Registro" by keys, then "Nuevo": the form waits in its first field.
+    void openNewDischarge(MainWindow& main) {
+        user().press(Qt::Key_E, Qt::AltModifier);
+        user().press(Qt::Key_Down);
+        user().press(Qt::Key_Return);
+        QMdiSubWindow* sub = main.workspace()->activeSubWindow();
+        QVERIFY(sub);
+        form = qobject_cast<egre_hosp*>(sub->widget());
+        QVERIFY(form);
+        user().click(form->button("btnNuevo"));
+        at("numhc");
+    }
+
+    // The form goes on: its look-ups answer and its save stores the discharge.
+    void typeAndSaveOne() {
+        typeDischarge(first());
+        const size_t before = form->form().store().table().liveCount();
+        save();
+        QCOMPARE(user().boxes, QStringList{"Seguro de Grabar los datos"});
+        QCOMPARE(form->form().store().table().liveCount(), before + 1);
+        QVERIFY(user().unexpected.isEmpty());
     }
 };

@@ -5,26 +5,18 @@
 #include <QtTest>
 
 #include <QMdiSubWindow>
-#include <QMenu>
 
-#include <fstream>
 #include <map>
 
 #include "app/tests/demo_program.h"
+#include "app/tests/desktop_stand_in.h"
 #include "app/tests/discharge_typing.h"
 #include "core/text.h"
-#include "tools/demo/generator.h"
 #include "workbook/workbook.h"
 
 namespace {
 
 constexpr size_t kRecords = 600;
-
-// The active popup's highlighted bar.
-QString highlighted() {
-    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-    return menu && menu->activeAction() ? menu->activeAction()->text() : QString();
-}
 
 // Diagnosis slots filled in the records of the table; of emergencies, those of type "D" alone.
 size_t mentions(const std::string& path, bool definitiveOnly) {
@@ -45,44 +37,22 @@ size_t mentions(const std::string& path, bool definitiveOnly) {
 class MorbidityBarsTest : public QObject, protected DischargeTyping {
     Q_OBJECT
 
-    TestDir bin;
-    std::string opened = bin.file("abiertos.txt");
+    DesktopStandIn desktop;
     std::unique_ptr<DemoProgram> demo;
 
     UserDriver& user() override { return *demo->user; }
 
-    // The files the desktop's program was asked to open, in order.
-    std::vector<std::string> openedFiles() const {
-        std::vector<std::string> out;
-        std::ifstream in(opened);
-        for (std::string line; std::getline(in, line);) out.push_back(line);
-        return out;
-    }
+    std::vector<std::string> openedFiles() const { return desktop.files(); }
 
     void start() {
         demo = std::make_unique<DemoProgram>();
-        const std::string data = demo->root + "/Data/";
-        dbf::Table egresos = dbf::Table::open(data + "egresos.dbf");
-        demo::generateDischarges(egresos, data, kRecords, core::today().year, 7);
-        dbf::Table emergencias = dbf::Table::open(data + "emergencias.dbf");
-        demo::generateEmergencies(emergencias, data, kRecords, core::today().year, 8);
+        demo->generate(kRecords);
         demo->start();
         user().answer("Activar la búsqueda por descripción", Qt::Key_Escape);
     }
 
-    // Down through the open popup until `caption` is highlighted.
-    void downTo(const QString& caption) {
-        for (int i = 0; i < 20 && highlighted() != caption; ++i) user().press(Qt::Key_Down);
-        QCOMPARE(highlighted(), caption);
-    }
-
-    // The workbook the desktop's program was last given, once it has been given `count`.
-    workbook::Workbook lastWorkbook(size_t count) {
-        const bool given = QTest::qWaitFor([&] { return openedFiles().size() >= count; }, 10000);
-        std::vector<std::string> files = openedFiles();
-        if (!given || files.size() != count) throw std::runtime_error("se abrieron " + std::to_string(files.size()) + " libros");
-        return workbook::Workbook::open(files.back());
-    }
+    void downTo(const QString& caption) { ::downTo(user(), caption); }
+    workbook::Workbook lastWorkbook(size_t count) { return desktop.last(count); }
 
     // The sum of the total column (the last one) of the data rows.
     static double totals(workbook::Sheet& h, std::uint32_t totalColumn) {
@@ -93,18 +63,10 @@ class MorbidityBarsTest : public QObject, protected DischargeTyping {
     }
 
 private slots:
-    void initTestCase() {
-        // The desktop's program: a script that notes the file it is given.
-        const std::string script = bin.file("xdg-open");
-        std::ofstream(script) << "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" << opened << "'\n";
-        std::filesystem::permissions(script, std::filesystem::perms::owner_all);
-        qputenv("PATH", QByteArray::fromStdString(bin.path.string()) + ":" + qgetenv("PATH"));
-    }
-
     void cleanup() {
         demo.reset();
         form = nullptr;
-        std::filesystem::remove(opened);
+        desktop.forget();
     }
 
     void everyMorbidityBarMakesItsWorkbook() {
@@ -177,27 +139,13 @@ private slots:
 
     void aDischargeFormOpenDuringAReportKeepsWorking() {
         start();
-        user().press(Qt::Key_E, Qt::AltModifier);
-        user().press(Qt::Key_Down);
-        user().press(Qt::Key_Return);   // "Registro"
-        QMdiSubWindow* sub = demo->main().workspace()->activeSubWindow();
-        QVERIFY(sub);
-        form = qobject_cast<egre_hosp*>(sub->widget());
-        QVERIFY(form);
-        user().click(form->button("btnNuevo"));
-        at("numhc");
+        openNewDischarge(demo->main());
 
         // A report runs from the menu while the form waits for its first field.
         demo->main().bar("hospitalizacion_rep_mob", 2)->trigger();
         QCOMPARE(std::get<std::string>(lastWorkbook(1).sheet("Hoja1").value("A8")), std::string("Categoria"));
 
-        // The form goes on: its look-ups answer and its save stores the discharge.
-        typeDischarge(first());
-        const size_t before = form->form().store().table().liveCount();
-        save();
-        QCOMPARE(user().boxes, QStringList{"Seguro de Grabar los datos"});
-        QCOMPARE(form->form().store().table().liveCount(), before + 1);
-        QVERIFY(user().unexpected.isEmpty());
+        typeAndSaveOne();
     }
 };
 

@@ -23,6 +23,7 @@
 #include "app/reports/hetareox.h"
 #include "app/reports/rep_egr.h"
 #include "app/tests/demo_program.h"
+#include "app/tests/period_typing.h"
 #include "core/scripted_dialogs.h"
 #include "core/text.h"
 #include "dbf/tests/testdir.h"
@@ -235,16 +236,7 @@ private slots:
         press(w->Command4);   // departments: cancelled, nothing changes
         QCOMPARE(s.vm._vmnivel, 4.0);
 
-        onModal<hperiodo>([](hperiodo* d) {
-            d->year->setFocus();
-            d->year->selectAll();
-            QTest::keyClicks(d->year, "2016");
-            QTest::keyClick(d->year, Qt::Key_Tab);
-            d->to->setFocus();
-            d->to->selectAll();
-            QTest::keyClicks(d->to, "31032016");
-            QTest::mouseClick(d->aceptar, Qt::LeftButton);
-        });
+        onModal<hperiodo>([](hperiodo* d) { typePeriod(d, "2016", "31032016"); });
         press(w->Command7);
         QCOMPARE(w->txtPeriodo->text(), QString("01-ENERO AL 31-MARZO 2016"));
 
