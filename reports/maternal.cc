@@ -3,7 +3,6 @@
 #include <array>
 #include <cstring>
 #include <map>
-#include <unordered_map>
 
 #include "core/text.h"
 #include "reports/stored_column.h"
@@ -95,12 +94,63 @@ std::string cleaned(std::string_view code, Kind kind) {
     return (kind == Kind::Diagnosis ? dx : px)[0];
 }
 
-// What a stored code matches, once per distinct code of the run.
-struct CodeInfo {
-    std::string code;            // as the clean-up leaves it
-    uint64_t asDiagnosis = 0;    // lists it matches in a diagnosis slot
-    uint64_t inFirstTwo = 0;     // ... in procedure slot 1 or 2
-    uint64_t inLastTwo = 0;      // ... in procedure slot 3 or 4
+// What a stored code matches, worked out once per distinct code of the run.
+struct Match {
+    uint64_t asDiagnosis = 0;   // lists it matches in a diagnosis slot
+    uint64_t inFirstTwo = 0;    // ... in procedure slot 1 or 2
+    uint64_t inLastTwo = 0;     // ... in procedure slot 3 or 4
+    int32_t code = -1;          // where the matcher keeps its text as the clean-up leaves it; -1 empty
+    bool z = false;             // it begins with "Z": the clean-up may move it from slot 1 or 2
+};
+
+// The stored codes met in a run with what each matches, in an open-addressing table
+// keyed by the code's stored bytes (up to seven, the usual five of a code slot): a pass
+// looks up the codes of most records, so the table holds the answers themselves.
+class CodeCache {
+public:
+    template <class Make>
+    Match get(std::string_view raw, const Make& make) {
+        if (raw.size() > 7) {
+            auto it = longer_.find(raw);
+            if (it == longer_.end()) it = longer_.emplace(std::string(raw), make()).first;
+            return it->second;
+        }
+        uint64_t key = static_cast<uint64_t>(raw.size() + 1) << 56;
+        std::memcpy(&key, raw.data(), raw.size());
+        for (size_t s = slot(key);; s = (s + 1) & mask_) {
+            if (slots_[s].match < 0) {
+                slots_[s] = {key, static_cast<int32_t>(matches_.size())};
+                matches_.push_back(make());
+                if (matches_.size() * 2 > slots_.size()) grow();
+                return matches_.back();
+            }
+            if (slots_[s].key == key) return matches_[static_cast<size_t>(slots_[s].match)];
+        }
+    }
+
+private:
+    // Small slots in one table, the answers in another: both stay in the nearest cache.
+    struct Slot {
+        uint64_t key = 0;
+        int32_t match = -1;
+    };
+    std::vector<Slot> slots_ = std::vector<Slot>(1024);
+    size_t mask_ = 1023;
+    std::vector<Match> matches_;
+    std::map<std::string, Match, std::less<>> longer_;
+
+    size_t slot(uint64_t key) const { return static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> 32) & mask_; }
+    void grow() {
+        std::vector<Slot> old = std::move(slots_);
+        slots_.assign(old.size() * 2, Slot{});
+        mask_ = slots_.size() - 1;
+        for (const Slot& o : old) {
+            if (o.match < 0) continue;
+            size_t s = slot(o.key);
+            while (slots_[s].match >= 0) s = (s + 1) & mask_;
+            slots_[s] = o;
+        }
+    }
 };
 
 class CodeMatcher {
@@ -110,13 +160,18 @@ public:
             Compiled c{l.bit, l.kind, l.inMovedSlots, {}, {}};
             for (const char* e : l.equal) c.equal.push_back(cleaned(e, l.kind));
             for (const char* b : l.begins) c.begins.emplace_back(b);
+            for (const auto* entries : {&c.equal, &c.begins})
+                for (const std::string& e : *entries) listed_[static_cast<unsigned char>(e[0])] = true;
             lists_.push_back(std::move(c));
         }
     }
 
-    // A code of a diagnosis slot, a code of a procedure slot (trailing blanks dropped).
-    const CodeInfo& diagnosis(std::string_view raw) { return find(dx_, raw, Kind::Diagnosis); }
-    const CodeInfo& procedure(std::string_view raw) { return find(px_, raw, Kind::Procedure); }
+    // What the code of a diagnosis slot or of a procedure slot of a stored row matches.
+    Match diagnosis(const StoredColumn& c, const char* row) { return find(dx_, c, row, Kind::Diagnosis, true); }
+    Match procedure(const StoredColumn& c, const char* row) { return find(px_, c, row, Kind::Procedure, true); }
+    // The code as the clean-up leaves it; "" for an empty one.
+    std::string diagnosisText(const StoredColumn& c, const char* row) { return text(find(dx_, c, row, Kind::Diagnosis, false)); }
+    std::string procedureText(const StoredColumn& c, const char* row) { return text(find(px_, c, row, Kind::Procedure, false)); }
 
 private:
     struct Compiled {
@@ -126,47 +181,55 @@ private:
         std::vector<std::string> equal, begins;
     };
     std::vector<Compiled> lists_;
-    std::unordered_map<uint64_t, CodeInfo> dx_, px_;
-    std::map<std::string, CodeInfo, std::less<>> longer_;
+    CodeCache dx_, px_;
+    std::vector<std::string> codes_;
+    std::array<bool, 256> listed_{};   // the first characters of the lists' entries
 
-    const CodeInfo& find(std::unordered_map<uint64_t, CodeInfo>& cache, std::string_view raw, Kind kind) {
-        if (raw.size() <= 7) {
-            uint64_t key = 0;
-            std::memcpy(&key, raw.data(), raw.size());
-            key |= static_cast<uint64_t>(raw.size()) << 56;
-            auto it = cache.find(key);
-            if (it == cache.end()) it = cache.emplace(key, info(raw, kind)).first;
-            return it->second;
-        }
-        std::string k = (kind == Kind::Diagnosis ? "D" : "P") + std::string(raw);
-        auto it = longer_.find(k);
-        if (it == longer_.end()) it = longer_.emplace(k, info(raw, kind)).first;
-        return it->second;
+    static bool blank(const char* p, int n) {
+        for (int i = 0; i < n; ++i)
+            if (p[i] != ' ') return false;
+        return true;
     }
 
-    CodeInfo info(std::string_view raw, Kind kind) const {
-        CodeInfo i;
-        i.code = cleaned(raw, kind);
-        if (i.code.empty()) return i;
+    std::string text(const Match& m) const { return m.code < 0 ? std::string() : codes_[static_cast<size_t>(m.code)]; }
+
+    Match find(CodeCache& cache, const StoredColumn& c, const char* row, Kind kind, bool lists) {
+        const unsigned char first = static_cast<unsigned char>(row[c.offset]);
+        if (c.isNull(row)) return {};
+        // Most slots are empty, and most codes begin with a capital or a digit that no
+        // list begins with, which the clean-up never changes: no look-up for them.
+        if (first == ' ' && blank(row + c.offset, c.length)) return {};
+        if (lists && ((first >= 'A' && first <= 'Z') || (first >= '0' && first <= '9')) && !listed_[first]) return {};
+        const std::string_view raw(row + c.offset, static_cast<size_t>(c.length));
+        return cache.get(raw, [&] { return match(core::rtrimView(raw), kind); });
+    }
+
+    Match match(std::string_view raw, Kind kind) {
+        Match m;
+        const std::string code = cleaned(raw, kind);
+        if (code.empty()) return m;
+        m.code = static_cast<int32_t>(codes_.size());
+        codes_.push_back(code);
+        m.z = code.starts_with('Z');
         for (const Compiled& l : lists_) {
             bool hit = false;
-            for (const std::string& e : l.equal) hit = hit || i.code == e;
-            for (const std::string& b : l.begins) hit = hit || i.code.starts_with(b);
+            for (const std::string& e : l.equal) hit = hit || code == e;
+            for (const std::string& b : l.begins) hit = hit || code.starts_with(b);
             if (!hit) continue;
             const uint64_t bit = uint64_t{1} << l.bit;
             if (l.kind == Kind::Diagnosis) {
-                i.asDiagnosis |= bit;
-                if (l.inMovedSlots) i.inFirstTwo |= bit;
+                m.asDiagnosis |= bit;
+                if (l.inMovedSlots) m.inFirstTwo |= bit;
             } else {
-                i.inFirstTwo |= bit;
-                i.inLastTwo |= bit;
+                m.inFirstTwo |= bit;
+                m.inLastTwo |= bit;
             }
         }
-        return i;
+        return m;
     }
 };
 
-// A whole number from the stored text of a numeric column; blanks read as 0.
+// A whole number from the stored text of a numeric column; blanks and null read as 0.
 long wholeNumber(const StoredColumn& c, const dbf::RowView& r, int field) {
     if (c.isNull(r.data())) return 0;
     const std::string_view raw(r.data() + c.offset, static_cast<size_t>(c.length));
@@ -177,6 +240,14 @@ long wholeNumber(const StoredColumn& c, const dbf::RowView& r, int field) {
         v = v * 10 + (ch - '0');
     }
     return v;
+}
+
+// Whether a one-character code column holds `ch` (trailing blanks aside).
+bool holds(const StoredColumn& c, const char* row, char ch) {
+    if (c.length < 1 || row[c.offset] != ch || c.isNull(row)) return false;
+    for (int i = 1; i < c.length; ++i)
+        if (row[c.offset + i] != ' ') return false;
+    return true;
 }
 
 // The professional column (1 to 5) of a delivery by `prof_parto`, 0 for none.
@@ -209,8 +280,10 @@ public:
         edad_ = StoredColumn::of(s, "edad");
         prof_ = StoredColumn::of(s, "prof_parto");
         edadField_ = src.column("edad");
-        rnvivo_ = src.column("rnvivo");
-        rnmuerto_ = src.column("rnmuerto");
+        rnvivo_ = StoredColumn::of(s, "rnvivo");
+        rnmuerto_ = StoredColumn::of(s, "rnmuerto");
+        rnvivoField_ = src.column("rnvivo");
+        rnmuertoField_ = src.column("rnmuerto");
         for (int k = 0; k < 4; ++k) {
             dx_[k] = StoredColumn::of(s, "coddiag" + std::to_string(k + 1));
             px_[k] = StoredColumn::of(s, "codcpt" + std::to_string(k + 1));
@@ -220,12 +293,13 @@ public:
 
     void operator()(const dbf::RowView& r, const Place& place, const CountTargets& to) {
         const char* row = r.data();
-        const std::string_view sexo = sexo_.get(row), tipoedad = tipoedad_.get(row);
+        const bool woman = holds(sexo_, row, '2') && holds(tipoedad_, row, '1');
+        const bool days = holds(tipoedad_, row, '3');
+        if (!woman && !days) return;
         const long edad = wholeNumber(edad_, r, edadField_);
-        const bool woman = sexo == "2" && tipoedad == "1";
         const bool woman5 = woman && edad >= 5;
-        const int band = !woman ? 0 : edad >= 5 && edad <= 11 ? 1 : edad >= 12 && edad <= 17 ? 2 : edad >= 18 && edad <= 29 ? 3 : edad >= 30 && edad <= 59 ? 4 : 0;
-        const bool newborn = tipoedad == "3" && edad >= 0 && edad <= 29;
+        const int band = !woman5 ? 0 : edad <= 11 ? 1 : edad <= 17 ? 2 : edad <= 29 ? 3 : edad <= 59 ? 4 : 0;
+        const bool newborn = days && edad >= 0 && edad <= 29;
         if (!woman5 && !newborn) return;
         const uint64_t b = codes(row);
         auto has = [b](int bit) { return (b >> bit & 1) != 0; };
@@ -236,7 +310,7 @@ public:
         if (delivery && g >= 0) {
             const int k = professionalColumn(prof_.get(row));
             const std::string_view prof = prof_.get(row);
-            const int64_t vivos = static_cast<int64_t>(r.number(rnvivo_)), muertos = static_cast<int64_t>(r.number(rnmuerto_));
+            const int64_t vivos = wholeNumber(rnvivo_, r, rnvivoField_), muertos = wholeNumber(rnmuerto_, r, rnmuertoField_);
             const bool stillbirths = establishment_ || g != 3 || prof == "1" || prof == "2";
             for (int64_t* unit : to.rows) {
                 int64_t* c = unit + 8 * g;
@@ -274,35 +348,32 @@ public:
 
 private:
     bool establishment_;
-    StoredColumn sexo_, tipoedad_, edad_, prof_, dx_[4], px_[4];
-    int edadField_ = -1, rnvivo_ = -1, rnmuerto_ = -1;
+    StoredColumn sexo_, tipoedad_, edad_, prof_, rnvivo_, rnmuerto_, dx_[4], px_[4];
+    int edadField_ = -1, rnvivoField_ = -1, rnmuertoField_ = -1;
     std::vector<int> group_;
     CodeMatcher matcher_;
 
     // The lists the record's codes match, with its first two diagnoses where the
     // clean-up would move them.
     uint64_t codes(const char* row) {
-        const CodeInfo* dx[4];
-        const CodeInfo* px[4];
-        for (int k = 0; k < 4; ++k) {
-            dx[k] = &matcher_.diagnosis(dx_[k].get(row));
-            px[k] = &matcher_.procedure(px_[k].get(row));
-        }
-        bool movedAt[2] = {false, false};
-        if (dx[0]->code.starts_with('Z') || dx[1]->code.starts_with('Z')) {
-            std::array<std::string, 4> d, p;
-            for (int k = 0; k < 4; ++k) {
-                d[k] = dx[k]->code;
-                p[k] = px[k]->code;
-            }
-            shell::moveZCodes(d, p);
-            for (int k = 0; k < 2; ++k) movedAt[k] = d[k].empty() && !dx[k]->code.empty();
-        }
+        const Match d0 = matcher_.diagnosis(dx_[0], row), d1 = matcher_.diagnosis(dx_[1], row);
+        const Match p0 = matcher_.procedure(px_[0], row), p1 = matcher_.procedure(px_[1], row);
         uint64_t b = 0;
+        for (int k = 2; k < 4; ++k) b |= matcher_.diagnosis(dx_[k], row).asDiagnosis | matcher_.procedure(px_[k], row).inLastTwo;
+        if (!d0.z && !d1.z) return b | d0.asDiagnosis | d1.asDiagnosis | p0.inFirstTwo | p1.inFirstTwo;
+
+        // A Z code in the first two diagnoses: where the clean-up leaves it.
+        std::array<std::string, 4> d, p;
         for (int k = 0; k < 4; ++k) {
-            const bool moved = k < 2 && movedAt[k];
-            if (!moved) b |= dx[k]->asDiagnosis;
-            b |= k < 2 ? (moved ? dx[k]->inFirstTwo : px[k]->inFirstTwo) : px[k]->inLastTwo;
+            d[k] = matcher_.diagnosisText(dx_[k], row);
+            p[k] = matcher_.procedureText(px_[k], row);
+        }
+        shell::moveZCodes(d, p);
+        const Match first[2][2] = {{d0, p0}, {d1, p1}};
+        for (int k = 0; k < 2; ++k) {
+            const Match& dx = first[k][0];
+            const bool moved = d[k].empty() && dx.z;
+            b |= moved ? dx.inFirstTwo : dx.asDiagnosis | first[k][1].inFirstTwo;
         }
         return b;
     }

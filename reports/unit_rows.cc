@@ -1,6 +1,7 @@
 #include "reports/unit_rows.h"
 
 #include <algorithm>
+#include <cstring>
 #include <map>
 #include <memory>
 
@@ -85,9 +86,24 @@ public:
             throw dbf::Error(dbf::ErrorCode::BadValue, "", "El campo " + field + " no es una fecha");
     }
 
-    bool operator()(const char* row) const {
-        const std::string_view d = column_.get(row);
-        if (d.size() != 8 || d < from_ || d > to_) return false;
+    // Records of one day come together: a day is read once for a run of them.
+    bool operator()(const char* row) {
+        if (column_.length != 8 || column_.isNull(row)) return false;
+        uint64_t day;
+        std::memcpy(&day, row + column_.offset, 8);
+        if (day == last_) return lastIn_;
+        last_ = day;
+        return lastIn_ = within(std::string_view(row + column_.offset, 8));
+    }
+
+private:
+    StoredColumn column_;
+    std::string from_, to_;
+    uint64_t last_ = 0;   // no stored day has eight zero bytes
+    bool lastIn_ = false;
+
+    bool within(std::string_view d) const {
+        if (d < from_ || d > to_) return false;
         int v[8];
         for (int i = 0; i < 8; ++i) {
             if (d[i] < '0' || d[i] > '9') return false;
@@ -96,16 +112,25 @@ public:
         return dbf::Date{v[0] * 1000 + v[1] * 100 + v[2] * 10 + v[3], v[4] * 10 + v[5], v[6] * 10 + v[7]}.valid();
     }
 
-private:
-    StoredColumn column_;
-    std::string from_, to_;
-
     static std::string digits(const dbf::Date& d) {
         char b[16];
         std::snprintf(b, sizeof b, "%04d%02d%02d", d.year, d.month, d.day);
         return b;
     }
 };
+
+// Whether n bytes are the same, eight at a time.
+bool sameBytes(const char* a, const char* b, int n) {
+    for (; n >= 8; a += 8, b += 8, n -= 8) {
+        uint64_t x, y;
+        std::memcpy(&x, a, 8);
+        std::memcpy(&y, b, 8);
+        if (x != y) return false;
+    }
+    for (; n > 0; --n)
+        if (*a++ != *b++) return false;
+    return true;
+}
 
 // One unit of one pass while the records are read.
 struct Unit {
@@ -197,6 +222,7 @@ Places masterPlaces(const ReportSource& src) {
     const int renipress = src.column("renipress");
     const dbf::CodePage cp = src.schema().codePage();
     p.of = [&master, renipress, cp](const dbf::RowView& r) { return master.findRaw(r.raw(renipress), cp) + 1; };
+    p.key = StoredColumn::of(src.schema(), "renipress");
     return p;
 }
 
@@ -269,8 +295,21 @@ UnitRun runPasses(const UnitRowReport& r, const core::Context& ctx, ReportSource
     // One pass over every live record serves every pass of the run: a record lists its
     // unit at each pass and, in the counting filter, counts in it.
     std::vector<int64_t*> targets(passes, nullptr);
+    const std::optional<StoredColumn> key = run.places.key;
+    std::vector<char> lastKey(key ? static_cast<size_t>(key->length) : 0);
+    int lastAt = -1;
     src.table().forEach([&](const dbf::RowView& row) {
-        const int at = run.places.of(row);
+        // Records come grouped by establishment, as they are received.
+        int at;
+        if (key && lastAt >= 0 && !key->isNull(row.data()) && sameBytes(row.data() + key->offset, lastKey.data(), key->length)) {
+            at = lastAt;
+        } else {
+            at = lastAt = run.places.of(row);
+            if (key) {
+                if (key->isNull(row.data())) lastAt = -1;
+                else std::memcpy(lastKey.data(), row.data() + key->offset, lastKey.size());
+            }
+        }
         const bool passes_ = src.passes(row);
         const bool counted = passes_ && (!period || (*period)(row.data()));
         for (size_t p = 0; p < passes; ++p) {
