@@ -63,6 +63,29 @@ std::string recordRoot(const std::string& table, size_t rows) {
     return dir;
 }
 
+std::string reportRoot(const std::string& name, size_t rows) {
+    namespace fs = std::filesystem;
+    const std::string table = discharges(rows);
+    const fs::path dir = fs::path(root()).parent_path() / (name + "_" + std::to_string(rows));
+    if (!fs::exists(dir / "Data" / "kabmesta.dbf")) demo::buildDemoRoot(dir.string());
+    const fs::path egresos = dir / "Data" / "egresos.dbf";
+    if (!fs::exists(egresos) || !fs::equivalent(egresos, table)) {
+        fs::remove(egresos);
+        fs::create_hard_link(table, egresos);
+    }
+    return dir.string();
+}
+
+size_t typedScan(dbf::Table& t, const dbf::Date& from, const dbf::Date& to) {
+    const int fecegr = t.fieldIndex("fecegr");
+    size_t counted = 0;
+    t.forEach([&](const dbf::RowView& r) {
+        dbf::Date d = r.date(fecegr);
+        if (!d.empty() && d >= from && d <= to) ++counted;
+    });
+    return counted;
+}
+
 void copyFile(const std::string& from, const std::string& to, bool flush) {
     std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing);
     if (flush) {

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "dbf/table.h"
+
 namespace bench {
 
 // The root folder, built on first use.
@@ -17,6 +19,11 @@ std::string emergencies(size_t rows);
 // A root beside the bench root whose record table (`egresos`, `emergencias`) is the
 // table of `rows` rows; its other tables are links to the bench root's.
 std::string recordRoot(const std::string& table, size_t rows);
+// A root of its own, `name` beside the bench root, whose egresos is the discharge table
+// of `rows` rows (a hard link to it).
+std::string reportRoot(const std::string& name, size_t rows);
+// The engine's typed scan of a record table: the rows whose discharge date lies in the period.
+size_t typedScan(dbf::Table& t, const dbf::Date& from, const dbf::Date& to);
 
 // Copies a file over another, flushed to disk when asked (as a rewrite flushes what it writes).
 void copyFile(const std::string& from, const std::string& to, bool flush);

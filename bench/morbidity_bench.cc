@@ -5,44 +5,20 @@
 // period, so every record is counted.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
-#include <filesystem>
-
 #include "bench/bench_root.h"
+#include "bench/report_timing.h"
 #include "core/context.h"
 #include "core/scripted_dialogs.h"
 #include "dbf/table.h"
 #include "reports/morbidity.h"
-#include "tools/demo/builder.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-
 const dbf::Date kFrom{2024, 1, 1}, kTo{2025, 12, 31};
 
-// A root of its own whose egresos is the table of that many rows (a hard link to it).
-std::string reportRoot(size_t rows) {
-    const std::string table = bench::discharges(rows);
-    const fs::path dir = fs::path(bench::root()).parent_path() / ("morbidity_" + std::to_string(rows));
-    if (!fs::exists(dir / "Data" / "kabmesta.dbf")) demo::buildDemoRoot(dir.string());
-    const fs::path egresos = dir / "Data" / "egresos.dbf";
-    if (!fs::exists(egresos) || !fs::equivalent(egresos, table)) {
-        fs::remove(egresos);
-        fs::create_hard_link(table, egresos);
-    }
-    return dir.string();
-}
+std::string reportRoot(size_t rows) { return bench::reportRoot("morbidity", rows); }
 
-size_t typedScan(dbf::Table& t) {
-    const int fecegr = t.fieldIndex("fecegr");
-    size_t counted = 0;
-    t.forEach([&](const dbf::RowView& r) {
-        dbf::Date d = r.date(fecegr);
-        if (!d.empty() && d >= kFrom && d <= kTo) ++counted;
-    });
-    return counted;
-}
+size_t typedScan(dbf::Table& t) { return bench::typedScan(t, kFrom, kTo); }
 
 void EngineTypedScan(benchmark::State& state) {
     const size_t rows = static_cast<size_t>(state.range(0));
@@ -65,26 +41,7 @@ void MorbidityBySubCategory(benchmark::State& state) {
 
     // The yardstick, measured here too, so that the ratio sits beside the figure.
     dbf::Table t = dbf::Table::open(ctx.folders.data + "egresos.dbf", dbf::Access::ReadOnly);
-    double scan = 1e30;
-    for (int i = 0; i < 3; ++i) {
-        auto start = std::chrono::steady_clock::now();
-        benchmark::DoNotOptimize(typedScan(t));
-        scan = std::min(scan, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-    }
-
-    double total = 0;
-    for (auto _ : state) {
-        auto start = std::chrono::steady_clock::now();
-        reports::ReportOutcome out = reports::r_morb_dx(ctx, view, "egresos");
-        total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        state.PauseTiming();
-        if (out.end != reports::ReportEnd::Shown) state.SkipWithError("the report did not end with its workbook");
-        fs::remove(out.workbook);
-        ui.shown.clear();
-        state.ResumeTiming();
-    }
-    state.counters["x typed scan"] = total / static_cast<double>(state.iterations()) / scan;
-    state.counters["rows/s"] = benchmark::Counter(static_cast<double>(rows) * state.iterations(), benchmark::Counter::kIsRate);
+    bench::timeReport(state, ui, t, kFrom, kTo, [&] { return reports::r_morb_dx(ctx, view, "egresos"); });
 }
 
 }  // namespace

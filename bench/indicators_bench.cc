@@ -1,0 +1,63 @@
+// The monthly totals of discharges at the national scope by establishments
+// (`r_tot_meses_t` with "egresos", breakdown "A") and the maternal report by discharge
+// date at the national scope by directorates (`r_egr_partos` with "Egreso") over
+// 1,000,000 discharges, each whole run with its workbook saved, beside the engine's
+// typed scan of the same table testing each row's discharge date against the same
+// period. Every row lies in the period.
+#include <benchmark/benchmark.h>
+
+#include "bench/bench_root.h"
+#include "bench/report_timing.h"
+#include "core/context.h"
+#include "core/scripted_dialogs.h"
+#include "dbf/table.h"
+#include "reports/maternal.h"
+#include "reports/monthly.h"
+
+namespace {
+
+const dbf::Date kFrom{2024, 1, 1}, kTo{2025, 12, 31};
+
+std::string reportRoot(size_t rows) { return bench::reportRoot("indicators", rows); }
+
+void EngineTypedScan(benchmark::State& state) {
+    const size_t rows = static_cast<size_t>(state.range(0));
+    dbf::Table t = dbf::Table::open(reportRoot(rows) + "/Data/egresos.dbf", dbf::Access::ReadOnly);
+    size_t counted = 0;
+    for (auto _ : state) benchmark::DoNotOptimize(counted = bench::typedScan(t, kFrom, kTo));
+    state.counters["passed"] = static_cast<double>(counted);
+    state.counters["rows/s"] = benchmark::Counter(static_cast<double>(rows) * state.iterations(), benchmark::Counter::kIsRate);
+}
+
+// A run of the program at the national scope by directorates.
+template <class Run>
+void national(benchmark::State& state, Run run) {
+    const size_t rows = static_cast<size_t>(state.range(0));
+    core::ScriptedDialogs ui;
+    core::Context ctx(core::Folders::fromRoot(reportRoot(rows)), ui);
+    core::Session& s = ctx.session;
+    s.vm._vmfechaini = kFrom;
+    s.vm._vmfechafin = kTo;
+    s.vm._vmnivel = 5;
+    s._cnivelactual = "A";
+    s.g_s_ambito = "5";
+    reports::FilterView view;
+    dbf::Table t = dbf::Table::open(ctx.folders.data + "egresos.dbf", dbf::Access::ReadOnly);
+    bench::timeReport(state, ui, t, kFrom, kTo, [&] { return run(ctx, view); });
+}
+
+void MonthlyTotalsNational(benchmark::State& state) {
+    national(state, [](core::Context& c, const reports::FilterView& v) { return reports::r_tot_meses_t(c, v, "egresos"); });
+}
+
+void MaternalNational(benchmark::State& state) {
+    national(state, [](core::Context& c, const reports::FilterView& v) { return reports::r_egr_partos(c, v, "Egreso"); });
+}
+
+}  // namespace
+
+BENCHMARK(EngineTypedScan)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(MonthlyTotalsNational)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(MaternalNational)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();
