@@ -5,7 +5,6 @@
 #include <map>
 
 #include "core/text.h"
-#include "reports/stored_column.h"
 #include "shell/record_rules.h"
 
 namespace reports {
@@ -167,11 +166,11 @@ public:
     }
 
     // What the code of a diagnosis slot or of a procedure slot of a stored row matches.
-    Match diagnosis(const StoredColumn& c, const char* row) { return find(dx_, c, row, Kind::Diagnosis, true); }
-    Match procedure(const StoredColumn& c, const char* row) { return find(px_, c, row, Kind::Procedure, true); }
+    Match diagnosis(const StoredText& c, const char* row) { return find(dx_, c, row, Kind::Diagnosis, true); }
+    Match procedure(const StoredText& c, const char* row) { return find(px_, c, row, Kind::Procedure, true); }
     // The code as the clean-up leaves it; "" for an empty one.
-    std::string diagnosisText(const StoredColumn& c, const char* row) { return text(find(dx_, c, row, Kind::Diagnosis, false)); }
-    std::string procedureText(const StoredColumn& c, const char* row) { return text(find(px_, c, row, Kind::Procedure, false)); }
+    std::string diagnosisText(const StoredText& c, const char* row) { return text(find(dx_, c, row, Kind::Diagnosis, false)); }
+    std::string procedureText(const StoredText& c, const char* row) { return text(find(px_, c, row, Kind::Procedure, false)); }
 
 private:
     struct Compiled {
@@ -193,7 +192,7 @@ private:
 
     std::string text(const Match& m) const { return m.code < 0 ? std::string() : codes_[static_cast<size_t>(m.code)]; }
 
-    Match find(CodeCache& cache, const StoredColumn& c, const char* row, Kind kind, bool lists) {
+    Match find(CodeCache& cache, const StoredText& c, const char* row, Kind kind, bool lists) {
         const unsigned char first = static_cast<unsigned char>(row[c.offset]);
         if (c.isNull(row)) return {};
         // Most slots are empty, and most codes begin with a capital or a digit that no
@@ -230,7 +229,7 @@ private:
 };
 
 // A whole number from the stored text of a numeric column; blanks and null read as 0.
-long wholeNumber(const StoredColumn& c, const dbf::RowView& r, int field) {
+long wholeNumber(const StoredText& c, const dbf::RowView& r, int field) {
     if (c.isNull(r.data())) return 0;
     const std::string_view raw(r.data() + c.offset, static_cast<size_t>(c.length));
     long v = 0;
@@ -243,7 +242,7 @@ long wholeNumber(const StoredColumn& c, const dbf::RowView& r, int field) {
 }
 
 // Whether a one-character code column holds `ch` (trailing blanks aside).
-bool holds(const StoredColumn& c, const char* row, char ch) {
+bool holds(const StoredText& c, const char* row, char ch) {
     if (c.length < 1 || row[c.offset] != ch || c.isNull(row)) return false;
     for (int i = 1; i < c.length; ++i)
         if (row[c.offset + i] != ' ') return false;
@@ -275,18 +274,18 @@ class Partos {
 public:
     Partos(const ReportSource& src, const UnitRun& run, bool establishment) : establishment_(establishment) {
         const dbf::Schema& s = src.schema();
-        sexo_ = StoredColumn::of(s, "sexo");
-        tipoedad_ = StoredColumn::of(s, "tipoedad");
-        edad_ = StoredColumn::of(s, "edad");
-        prof_ = StoredColumn::of(s, "prof_parto");
+        sexo_ = StoredText::of(s, "sexo");
+        tipoedad_ = StoredText::of(s, "tipoedad");
+        edad_ = StoredText::of(s, "edad");
+        prof_ = StoredText::of(s, "prof_parto");
         edadField_ = src.column("edad");
-        rnvivo_ = StoredColumn::of(s, "rnvivo");
-        rnmuerto_ = StoredColumn::of(s, "rnmuerto");
+        rnvivo_ = StoredText::of(s, "rnvivo");
+        rnmuerto_ = StoredText::of(s, "rnmuerto");
         rnvivoField_ = src.column("rnvivo");
         rnmuertoField_ = src.column("rnmuerto");
         for (int k = 0; k < 4; ++k) {
-            dx_[k] = StoredColumn::of(s, "coddiag" + std::to_string(k + 1));
-            px_[k] = StoredColumn::of(s, "codcpt" + std::to_string(k + 1));
+            dx_[k] = StoredText::of(s, "coddiag" + std::to_string(k + 1));
+            px_[k] = StoredText::of(s, "codcpt" + std::to_string(k + 1));
         }
         for (const Place& p : run.places.all) group_.push_back(p.row ? typeGroup(p.row->text("estctests")) : -1);
     }
@@ -348,7 +347,7 @@ public:
 
 private:
     bool establishment_;
-    StoredColumn sexo_, tipoedad_, edad_, prof_, rnvivo_, rnmuerto_, dx_[4], px_[4];
+    StoredText sexo_, tipoedad_, edad_, prof_, rnvivo_, rnmuerto_, dx_[4], px_[4];
     int edadField_ = -1, rnvivoField_ = -1, rnmuertoField_ = -1;
     std::vector<int> group_;
     CodeMatcher matcher_;

@@ -4,7 +4,6 @@
 
 #include "core/categories.h"
 #include "core/text.h"
-#include "reports/stored_column.h"
 
 namespace reports {
 namespace {
@@ -54,7 +53,7 @@ std::vector<RowTexts> zeroRows(const UnitRun& run) {
 // One count per record in the column of its discharge month.
 std::function<Counter(const ReportSource&, const UnitRun&)> byMonth() {
     return [](const ReportSource& src, const UnitRun&) {
-        const StoredColumn fecegr = StoredColumn::of(src.schema(), "fecegr");
+        const StoredText fecegr = StoredText::of(src.schema(), "fecegr");
         return Counter([fecegr](const dbf::RowView& rec, const Place&, const CountTargets& to) {
             const std::string_view d = fecegr.get(rec.data());
             const int month = (d[4] - '0') * 10 + (d[5] - '0');   // the filter admitted a real day

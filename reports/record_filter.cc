@@ -79,7 +79,7 @@ bool isPhysicianProfession(std::string_view codProf) {
 }
 
 std::string_view StoredText::get(const char* row) const {
-    if (nullByte >= 0 && (static_cast<unsigned char>(row[nullByte]) & nullMask)) return {};
+    if (isNull(row)) return {};
     return core::rtrimView(std::string_view(row + offset, static_cast<size_t>(length)));
 }
 

@@ -54,6 +54,9 @@ struct StoredText {
     static StoredText of(const dbf::Schema& s, std::string_view name);
     // `row`: the stored row, delete mark first.
     std::string_view get(const char* row) const;
+    bool isNull(const char* row) const {
+        return nullByte >= 0 && (static_cast<unsigned char>(row[nullByte]) & nullMask);
+    }
 };
 
 // A RecordFilter bound to a record table's columns (resolved once, by name) and to the

@@ -7,7 +7,6 @@
 #include "core/text.h"
 #include "reports/relations.h"
 #include "reports/set_query.h"
-#include "reports/stored_column.h"
 #include "reports/stored_rows.h"
 
 namespace reports {
@@ -79,8 +78,8 @@ ReportDefinition serviceTable(ServiceTable which) {
         // The groups of the copy: establishment (or residence) and service.
         FilteredCopy copy = copyFiltered(run.ctx, ladata);
         const dbf::Schema& s = *copy.table.schema();
-        const StoredColumn place = StoredColumn::of(s, residence ? "ubigeo" : "renipress"),
-                           service = StoredColumn::of(s, "ups"), sexo = StoredColumn::of(s, "sexo");
+        const StoredText place = StoredText::of(s, residence ? "ubigeo" : "renipress"),
+                           service = StoredText::of(s, "ups"), sexo = StoredText::of(s, "sexo");
         if (stays) ladata.column("totalest");   // a table without it is named for the error handler
         const int totalest = s.index("totalest");
         std::map<std::pair<std::string, std::string>, Sums> groups;

@@ -9,7 +9,6 @@
 #include "core/text.h"
 #include "dbf/error.h"
 #include "dbf/table.h"
-#include "reports/stored_column.h"
 #include "reports/stored_rows.h"
 
 namespace reports {
@@ -81,7 +80,7 @@ private:
 class PeriodTest {
 public:
     PeriodTest(const dbf::Schema& s, const std::string& field, const dbf::Date& from, const dbf::Date& to)
-        : column_(StoredColumn::of(s, field)), from_(digits(from)), to_(digits(to)) {
+        : column_(StoredText::of(s, field)), from_(digits(from)), to_(digits(to)) {
         if (s.fields()[s.index(field)].type != dbf::FieldType::Date)
             throw dbf::Error(dbf::ErrorCode::BadValue, "", "El campo " + field + " no es una fecha");
     }
@@ -97,7 +96,7 @@ public:
     }
 
 private:
-    StoredColumn column_;
+    StoredText column_;
     std::string from_, to_;
     uint64_t last_ = 0;   // no stored day has eight zero bytes
     bool lastIn_ = false;
@@ -222,7 +221,7 @@ Places masterPlaces(const ReportSource& src) {
     const int renipress = src.column("renipress");
     const dbf::CodePage cp = src.schema().codePage();
     p.of = [&master, renipress, cp](const dbf::RowView& r) { return master.findRaw(r.raw(renipress), cp) + 1; };
-    p.key = StoredColumn::of(src.schema(), "renipress");
+    p.key = StoredText::of(src.schema(), "renipress");
     return p;
 }
 
@@ -295,7 +294,7 @@ UnitRun runPasses(const UnitRowReport& r, const core::Context& ctx, ReportSource
     // One pass over every live record serves every pass of the run: a record lists its
     // unit at each pass and, in the counting filter, counts in it.
     std::vector<int64_t*> targets(passes, nullptr);
-    const std::optional<StoredColumn> key = run.places.key;
+    const std::optional<StoredText> key = run.places.key;
     std::vector<char> lastKey(key ? static_cast<size_t>(key->length) : 0);
     int lastAt = -1;
     src.table().forEach([&](const dbf::RowView& row) {

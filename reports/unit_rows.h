@@ -44,7 +44,7 @@
 #include "dbf/record.h"
 #include "reports/skeleton.h"
 #include "reports/source.h"
-#include "reports/stored_column.h"
+#include "reports/record_filter.h"
 
 namespace reports {
 
@@ -99,7 +99,7 @@ struct Places {
     std::function<int(const dbf::RowView&)> of;
     // The record's column that `of` reads, when it reads one alone: consecutive records
     // with the same stored value there are placed once.
-    std::optional<StoredColumn> key;
+    std::optional<StoredText> key;
 };
 // The places of the establishment master `kabmesta`, each record by its `renipress`.
 Places masterPlaces(const ReportSource& src);
