@@ -41,6 +41,16 @@ std::string siblingTempName(const std::string& path) {
     return path + ".~" + std::to_string(::getpid()) + "_" + std::to_string(counter++);
 }
 
+TempFile createSiblingTemp(const std::string& path, int mode) {
+    for (int attempt = 0; attempt < 1000; ++attempt) {
+        std::string name = siblingTempName(path);
+        int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, static_cast<mode_t>(mode));
+        if (fd >= 0) return {fd, name};
+        if (errno != EEXIST) break;
+    }
+    throw Error(ErrorCode::Io, path, std::string("No se pudo crear el archivo temporal: ") + std::strerror(errno));
+}
+
 int removeStaleTemps(const std::string& path) {
     size_t slash = path.find_last_of('/');
     std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));

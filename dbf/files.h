@@ -10,8 +10,20 @@ namespace dbf {
 // regard to letter case (exact spelling first). Empty when none exists.
 std::optional<std::string> findNoCase(const std::string& path);
 
-// A fresh name beside the given path for a file that will be renamed over it.
+// A fresh name beside `path` (`path`.~<pid>_<n>) for a table that Table::create makes and
+// that is then renamed over `path`: create never follows a link planted under a name.
+// A file opened under such a name by the caller itself comes from createSiblingTemp.
 std::string siblingTempName(const std::string& path);
+
+// A new file beside `path` that will be renamed over it.
+struct TempFile {
+    int fd = -1;
+    std::string path;
+};
+
+// Creates the file under a fresh name (`path`.~<pid>_<n>): never one that exists, and a
+// link planted under that name is not followed; another name is tried instead.
+TempFile createSiblingTemp(const std::string& path, int mode = 0644);
 
 // Removes the unfinished files that processes killed while replacing `path` left beside
 // it (siblingTempName names of a process that no longer runs). Returns how many.

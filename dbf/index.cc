@@ -131,9 +131,9 @@ void Index::save(const std::string& idxPath) const {
     w.buf += keys_;
     for (uint32_t r : recnos_) w.u32(r);
     w.u64(fnv(w.buf.data(), w.buf.size()));
-    std::string tmp = siblingTempName(idxPath);
-    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) throw Error(ErrorCode::Io, idxPath, "No se pudo crear el índice");
+    TempFile made = createSiblingTemp(idxPath);
+    const int fd = made.fd;
+    const std::string& tmp = made.path;
     size_t done = 0;
     while (done < w.buf.size()) {
         ssize_t r = ::write(fd, w.buf.data() + done, w.buf.size() - done);
@@ -209,7 +209,10 @@ std::string Index::key(Table& table, const std::vector<Value>& parts) const {
         const Field& f = table.field(keyFields_[i]);
         Value v = i < parts.size() ? parts[i] : detail::emptyValue(f);
         if (numericKey(f)) {
-            putSortableNumber(k, v.isText() ? detail::parseNumeric(v.text().data(), static_cast<int>(v.text().size())) : v.number());
+            double d = v.number();
+            // Text that is no number can equal no stored key.
+            if (v.isText() && !detail::parseNumeric(v.text().data(), static_cast<int>(v.text().size()), d)) return std::string();
+            putSortableNumber(k, d);
             continue;
         }
         std::string enc;

@@ -134,9 +134,7 @@ private:
 
 }  // namespace
 
-void createMemoFile(const std::string& path, bool fpt) {
-    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) throw Error(ErrorCode::Io, path, std::string("No se pudo crear el archivo de memos: ") + std::strerror(errno));
+void initMemoFile(int fd, const std::string& path, bool fpt) {
     unsigned char h[512] = {};
     if (fpt) {
         putBe32(h, 512 / kFptBlock);   // first free block after the header
@@ -146,9 +144,8 @@ void createMemoFile(const std::string& path, bool fpt) {
         h[0] = 1;
         h[16] = 0x03;
     }
-    bool ok = ::pwrite(fd, h, sizeof h, 0) == static_cast<ssize_t>(sizeof h);
-    ::close(fd);
-    if (!ok) throw Error(ErrorCode::Io, path, "No se pudo crear el archivo de memos");
+    if (::pwrite(fd, h, sizeof h, 0) != static_cast<ssize_t>(sizeof h))
+        throw Error(ErrorCode::Io, path, std::string("No se pudo crear el archivo de memos: ") + std::strerror(errno));
 }
 
 std::unique_ptr<detail::MemoStore> openMemoStore(const std::string& path, bool fpt, bool writable, CodePage) {

@@ -9,7 +9,8 @@
 
 namespace dbf {
 
-void createMemoFile(const std::string& path, bool fpt);
+// Writes the header of an empty memo file into a new file.
+void initMemoFile(int fd, const std::string& path, bool fpt);
 std::unique_ptr<detail::MemoStore> openMemoStore(const std::string& path, bool fpt, bool writable, CodePage cp);
 
 }  // namespace dbf

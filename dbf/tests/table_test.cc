@@ -10,6 +10,7 @@
 #include <fstream>
 
 #include "dbf/table.h"
+#include "dbf/tests/crash_points.h"
 #include "dbf/tests/testdir.h"
 
 using namespace dbf;
@@ -33,6 +34,16 @@ std::vector<Field> allKinds(Format f) {
 std::string fileBytes(const std::string& p) {
     std::ifstream in(p, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Live rows as a reader that goes by the end mark and not by the count (python3-dbfread)
+// sees them.
+size_t rowsByEndMark(const std::string& b) {
+    const size_t hl = static_cast<unsigned char>(b[8]) | static_cast<unsigned char>(b[9]) << 8;
+    const size_t rl = static_cast<unsigned char>(b[10]) | static_cast<unsigned char>(b[11]) << 8;
+    size_t n = 0;
+    for (size_t at = hl; at < b.size() && b[at] != '\x1A'; at += rl) n += b[at] == ' ';
+    return n;
 }
 
 }  // namespace
@@ -275,6 +286,48 @@ TEST_F(TableTest, AWriterKilledAtAnyMomentLeavesAReadableTable) {
         });
         EXPECT_LE(n, t.recordCount());
     }
+}
+
+TEST_F(TableTest, AnAppendKilledAtEachWriteLeavesReadersOfCountAndEndMarkAgreeing) {
+    std::string p = dir.file("t.dbf");
+    {
+        Table t = Table::create(p, {Field::character("c", 3)});
+        Record r = t.blankRecord();
+        r["c"] = "AAA";
+        t.append(r);
+    }
+    const std::string start = fileBytes(p);
+    auto append = [&](const char* text) {
+        Table t = Table::open(p);
+        Record r = t.blankRecord();
+        r["c"] = text;
+        t.append(r);
+    };
+    int disagreeing = 0, points = 0;
+    for (int k = 1;; ++k) {
+        std::ofstream(p, std::ios::binary | std::ios::trunc) << start;
+        bool died = crash::killedAt(crash::Call::Pwrite, k, [&] { append("BBB"); });
+        const std::string bytes = fileBytes(p);
+        size_t engine = Table::open(p).liveCount();
+        if (!died) {
+            EXPECT_EQ(engine, 2u);
+            EXPECT_EQ(rowsByEndMark(bytes), 2u);
+            break;
+        }
+        ++points;
+        EXPECT_EQ(engine, 1u) << "killed before write " << k;
+        if (rowsByEndMark(bytes) != engine) ++disagreeing;
+        // The next append takes the place of the unfinished one, and both readers agree.
+        append("CCC");
+        Table t = Table::open(p);
+        EXPECT_EQ(t.liveCount(), 2u);
+        EXPECT_EQ(t.read(1).text("c"), "CCC");
+        EXPECT_EQ(rowsByEndMark(fileBytes(p)), 2u) << "killed before write " << k;
+    }
+    EXPECT_EQ(points, 4);
+    // Only a kill between the row's delete mark and the count, two small adjacent writes,
+    // shows the end-mark reader a row the count does not hold yet.
+    EXPECT_EQ(disagreeing, 1);
 }
 
 TEST_F(TableTest, CopyToDBase3TurnsDateTimesIntoTextAndHonoursFilterAndColumns) {
