@@ -42,7 +42,7 @@ std::string siblingTempName(const std::string& path) {
 }
 
 TempFile createSiblingTemp(const std::string& path, int mode) {
-    for (int attempt = 0; attempt < 1000; ++attempt) {
+    for (int attempt = 0; attempt < 100000; ++attempt) {
         std::string name = siblingTempName(path);
         int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, static_cast<mode_t>(mode));
         if (fd >= 0) return {fd, name};

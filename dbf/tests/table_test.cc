@@ -404,6 +404,29 @@ TEST_F(TableTest, MemoColumnsRoundTripAndSurviveAPack) {
     }
 }
 
+TEST_F(TableTest, ARewriteNeverFollowsALinkPlantedUnderItsTemporaryName) {
+    std::string p = dir.file("t.dbf");
+    {
+        Table t = Table::create(p, {Field::character("c", 3), Field::memo("m")});
+        Record r = t.blankRecord();
+        r["c"] = "ABC";
+        r["m"] = "nota";
+        t.append(r);
+    }
+    const std::string victim = dir.file("victima.txt");
+    std::ofstream(victim) << "no se toca";
+    // The names this process would try next for the table, its memo file and an index.
+    for (const char* base : {"t.dbf", "t.fpt"})
+        for (int n = 0; n < 3000; ++n)
+            std::filesystem::create_symlink(victim, dir.file(std::string(base) + ".~" + std::to_string(::getpid()) + "_" +
+                                                             std::to_string(n)));
+    Table t = Table::open(p, Access::Exclusive);
+    t.pack();
+    t.alter({AlterStep::add(Field::numeric("n", 2))});
+    EXPECT_EQ(t.read(0).text("m"), "nota");
+    EXPECT_EQ(fileBytes(victim), "no se toca");
+}
+
 TEST_F(TableTest, FindsTablesWithoutRegardToLetterCase) {
     std::string p = dir.file("KABMESTA.DBF");
     Table::create(p, {Field::character("estcests", 10)}).close();
