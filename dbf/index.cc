@@ -180,13 +180,17 @@ Index Index::openOrBuild(Table& table, const std::string& idxPath, std::vector<s
         bool same = sizes && ix.keyFields_.size() == keyFields.size() &&
                     std::equal(keyFields.begin(), keyFields.end(), ix.keyFields_.begin(),
                                [](const std::string& a, const std::string& b) { return sameName(a, b); });
-        if (same && ix.stamp_ == table.stamp() &&
+        size_t expected = 0;
+        if (same)
+            for (const std::string& name : keyFields) expected += partLength(table.field(name));
+        if (same && expected == ix.keyLength_ && ix.stamp_ == table.stamp() &&
             fnv(buf.data(), buf.size() - 8) == Reader{buf, buf.size() - 8}.u64()) {
             ix.keys_ = rd.bytes(static_cast<size_t>(n) * ix.keyLength_);
             ix.recnos_.resize(n);
             for (uint32_t i = 0; i < n; ++i) ix.recnos_[i] = rd.u32();
             ix.keyFields_ = std::move(keyFields);
-            return ix;
+            if (ix.inOrder()) return ix;
+            keyFields = std::move(ix.keyFields_);
         }
     }
     Index ix = build(table, std::move(keyFields));
@@ -196,6 +200,16 @@ Index Index::openOrBuild(Table& table, const std::string& idxPath, std::vector<s
         // A folder we cannot write to still gets a working index in memory.
     }
     return ix;
+}
+
+// Seeks search by halves: keys out of order would find wrong rows.
+bool Index::inOrder() const {
+    const size_t kl = keyLength_;
+    for (size_t i = 1; i < recnos_.size(); ++i) {
+        int c = std::memcmp(keys_.data() + (i - 1) * kl, keys_.data() + i * kl, kl);
+        if (c > 0 || (c == 0 && recnos_[i - 1] >= recnos_[i])) return false;
+    }
+    return true;
 }
 
 void Index::refresh(Table& table) {

@@ -200,6 +200,9 @@ std::string buildHeader(const Layout& l, Format format, CodePage cp, uint32_t re
     return h;
 }
 
+// The memo file kind of the tables this engine writes.
+MemoKind memoKindOf(Format format) { return format == Format::Extended ? MemoKind::Fpt : MemoKind::DBase3; }
+
 std::string memoPathFor(const std::string& path, Format format) {
     std::string base = path;
     size_t dot = base.find_last_of('.');
@@ -516,11 +519,14 @@ struct Table::Impl {
         for (const Field& f : fields)
             if (f.type == FieldType::Memo) hasMemo = true;
         if (!hasMemo) return;
-        std::string guess = memoPathFor(path, format == Format::Extended || version == 0xF5 ? Format::Extended : Format::DBase3);
+        const MemoKind kind = format == Format::Extended || version == 0xF5 ? MemoKind::Fpt
+                              : version == 0x8B                            ? MemoKind::DBase4
+                                                                           : MemoKind::DBase3;
+        std::string guess = memoPathFor(path, kind == MemoKind::Fpt ? Format::Extended : Format::DBase3);
         auto found = findNoCase(guess);
         if (!found) throw Error(ErrorCode::NotFound, guess, "No existe el archivo de memos de la tabla");
         memoPath = *found;
-        memo = openMemoStore(memoPath, format == Format::Extended || version == 0xF5, access != Access::ReadOnly, cp);
+        memo = openMemoStore(memoPath, kind, access != Access::ReadOnly);
         schema->setMemo(memo.get());
     }
 };
@@ -579,7 +585,7 @@ Table Table::create(const std::string& path, std::vector<Field> fields, Format f
         if (l.hasMemo) {
             TempFile memo = createSiblingTemp(memoPathFor(target, format));
             try {
-                initMemoFile(memo.fd, memo.path, format == Format::Extended);
+                initMemoFile(memo.fd, memo.path, memoKindOf(format));
                 durableRename(memo.fd, memo.path, memoPathFor(target, format));
             } catch (...) {
                 ::close(memo.fd);
@@ -771,13 +777,13 @@ static void replaceFile(Table::Impl& d, const std::vector<Field>& fields, Format
             TempFile memoFile = createSiblingTemp(memoPathFor(d.path, format));
             memoTmp = memoFile.path;
             try {
-                initMemoFile(memoFile.fd, memoTmp, format == Format::Extended);
+                initMemoFile(memoFile.fd, memoTmp, memoKindOf(format));
             } catch (...) {
                 ::close(memoFile.fd);
                 throw;
             }
             ::close(memoFile.fd);
-            nd.memo = openMemoStore(memoTmp, format == Format::Extended, true, d.cp);
+            nd.memo = openMemoStore(memoTmp, memoKindOf(format), true);
         }
         std::string out = buildHeader(l, format, d.cp, 0);
         off_t written = 0;

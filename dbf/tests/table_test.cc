@@ -427,6 +427,53 @@ TEST_F(TableTest, ARewriteNeverFollowsALinkPlantedUnderItsTemporaryName) {
     EXPECT_EQ(fileBytes(victim), "no se toca");
 }
 
+TEST_F(TableTest, DBase4MemoBlocksAreReadByTheirLengthAndAppendedTheSameWay) {
+    std::string p = dir.file("d4.dbf");
+    {
+        Table t = Table::create(p, {Field::character("k", 2), Field::memo("nota")}, Format::DBase3);
+        Record r = t.blankRecord();
+        r["k"] = "A";
+        t.append(r);
+    }
+    // A dBase IV table: version 0x8B, its memo in block 1 of a file with 256-byte blocks,
+    // whose text holds the 0x1A a dBase III memo would end at.
+    std::string table = fileBytes(p);
+    table[0] = static_cast<char>(0x8B);
+    const size_t hl = static_cast<unsigned char>(table[8]) | static_cast<unsigned char>(table[9]) << 8;
+    table.replace(hl + 3, 10, "         1");
+    std::ofstream(p, std::ios::binary | std::ios::trunc) << table;
+    const std::string text = "línea\x1A con marca";
+    std::string memo(256, '\0');
+    memo[0] = 2;
+    memo[20] = 0;
+    memo[21] = 1;
+    std::string block = std::string("\xFF\xFF\x08\x00", 4);
+    const std::string stored = "l\xEDnea\x1A con marca";
+    const uint32_t len = static_cast<uint32_t>(stored.size() + 8);
+    for (int i = 0; i < 4; ++i) block += static_cast<char>((len >> (8 * i)) & 0xFF);
+    block += stored;
+    block.resize(256, '\0');
+    std::ofstream(dir.file("d4.dbt"), std::ios::binary | std::ios::trunc) << memo + block;
+    {
+        Table t = Table::open(p);
+        EXPECT_EQ(t.read(0).text("nota"), text);
+        Record r = t.blankRecord();
+        r["k"] = "B";
+        r["nota"] = "otra";
+        t.append(r);
+        EXPECT_EQ(t.read(1).text("nota"), "otra");
+    }
+    const std::string after = fileBytes(dir.file("d4.dbt"));
+    ASSERT_GE(after.size(), 3u * 256);
+    EXPECT_EQ(after.substr(512, 12), std::string("\xFF\xFF\x08\x00\x0C\0\0\0otra", 12));
+    // A block without the dBase IV mark is damage, not text.
+    std::string bad = after;
+    bad[256] = 'x';
+    std::ofstream(dir.file("d4.dbt"), std::ios::binary | std::ios::trunc) << bad;
+    Table t = Table::open(p);
+    EXPECT_THROW(t.read(0), Error);
+}
+
 TEST_F(TableTest, FindsTablesWithoutRegardToLetterCase) {
     std::string p = dir.file("KABMESTA.DBF");
     Table::create(p, {Field::character("estcests", 10)}).close();
