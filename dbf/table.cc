@@ -420,12 +420,17 @@ struct Table::Impl {
         if (static_cast<uint64_t>(headerLength) > size || headerLength < 32 + 32 + 1 + area)
             throw Error(ErrorCode::Damaged, p, notATable + " (encabezado dañado)");
         const std::string damaged = "La tabla tiene el encabezado dañado: ";
-        if ((headerLength - 33 - area) % 32 != 0)
-            throw Error(ErrorCode::Damaged, p,
-                        damaged + "su largo (" + std::to_string(headerLength) + ") no corresponde a una lista de campos");
-        const size_t descriptors = static_cast<size_t>(headerLength - 33 - area) / 32;
         std::string desc(headerLength - 32, '\0');
         preadAll(fd, desc.data(), desc.size(), 32, p);
+        // Some dBase III writers put one NUL after the end mark: the byte before the first
+        // row tells that header from one whose length is off by one.
+        const bool nulAfterMark = format == Format::DBase3 && (headerLength - 34) % 32 == 0 &&
+                                  desc[desc.size() - 1] == '\0' && desc[desc.size() - 2] == '\x0D';
+        const int extra = area + (nulAfterMark ? 1 : 0);
+        if ((headerLength - 33 - extra) % 32 != 0)
+            throw Error(ErrorCode::Damaged, p,
+                        damaged + "su largo (" + std::to_string(headerLength) + ") no corresponde a una lista de campos");
+        const size_t descriptors = static_cast<size_t>(headerLength - 33 - extra) / 32;
         if (static_cast<unsigned char>(desc[32 * descriptors]) != 0x0D)
             throw Error(ErrorCode::Damaged, p, damaged + "la lista de campos no termina donde indica el largo del encabezado");
         fields.clear();
@@ -467,12 +472,13 @@ struct Table::Impl {
                 const FieldType ft = static_cast<FieldType>(type);
                 if (format == Format::DBase3 && isExtendedKind(ft))
                     throw Error(ErrorCode::Damaged, p,
-                                damaged + "el campo " + std::string(name) + " es de tipo " + shown + ", que el formato dBase III no tiene");
+                                damaged + "el campo " + std::string(name) + " es de un tipo que una tabla dBase III no tiene (" +
+                                    shown + ")");
                 int fixed = fixedWidth(ft, format);
                 if (fixed > 0 && length != fixed)
                     throw Error(ErrorCode::Damaged, p,
-                                damaged + "el campo " + std::string(name) + " de tipo " + shown + " declara ancho " +
-                                    std::to_string(length) + " en vez de " + std::to_string(fixed));
+                                damaged + "el campo " + std::string(name) + " tiene un ancho no válido para su tipo (" + shown +
+                                    " de " + std::to_string(length) + " en vez de " + std::to_string(fixed) + ")");
                 for (const Field& other : fields)
                     if (sameName(other.name, name))
                         throw Error(ErrorCode::Damaged, p, damaged + "campo repetido " + std::string(name));

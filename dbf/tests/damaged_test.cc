@@ -156,15 +156,18 @@ TEST(DamagedTables, EachDamageIsRefusedWithAClearMessageAndChangesNothing) {
          ErrorCode::Damaged, "encabezado dañado"},
         {"dBase III header length one byte more", from3([](std::string& s) { put16(s, 8, le16(s, 8) + 1); }),
          ErrorCode::Damaged, "encabezado dañado"},
-        {"date declared 4 wide", [&] { return declareWidth(good, 2, 4); }, ErrorCode::Damaged, "declara ancho 4"},
-        {"logical declared 2 wide", [&] { return declareWidth(good, 3, 2); }, ErrorCode::Damaged, "declara ancho 2"},
-        {"integer declared 2 wide", [&] { return declareWidth(good, 4, 2); }, ErrorCode::Damaged, "declara ancho 2"},
-        {"date-time declared 4 wide", [&] { return declareWidth(good, 5, 4); }, ErrorCode::Damaged, "declara ancho 4"},
-        {"currency declared 4 wide", [&] { return declareWidth(good, 6, 4); }, ErrorCode::Damaged, "declara ancho 4"},
+        {"dBase III header one byte longer for a NUL that is not there",
+         from3([](std::string& s) { s.insert(static_cast<size_t>(le16(s, 8)), 1, 'X'); put16(s, 8, le16(s, 8) + 1); }),
+         ErrorCode::Damaged, "encabezado dañado"},
+        {"date declared 4 wide", [&] { return declareWidth(good, 2, 4); }, ErrorCode::Damaged, "tiene un ancho no válido para su tipo"},
+        {"logical declared 2 wide", [&] { return declareWidth(good, 3, 2); }, ErrorCode::Damaged, "tiene un ancho no válido para su tipo"},
+        {"integer declared 2 wide", [&] { return declareWidth(good, 4, 2); }, ErrorCode::Damaged, "tiene un ancho no válido para su tipo"},
+        {"date-time declared 4 wide", [&] { return declareWidth(good, 5, 4); }, ErrorCode::Damaged, "tiene un ancho no válido para su tipo"},
+        {"currency declared 4 wide", [&] { return declareWidth(good, 6, 4); }, ErrorCode::Damaged, "tiene un ancho no válido para su tipo"},
         {"last column double declared 4 wide", [&] { return declareWidth(good, 7, 4); }, ErrorCode::Damaged,
-         "declara ancho 4"},
+         "tiene un ancho no válido para su tipo"},
         {"extended kind in a dBase III file", from3([](std::string& s) { s.at(desc(4) + 11) = 'B'; }),
-         ErrorCode::Damaged, "dBase III"},
+         ErrorCode::Damaged, "un tipo que una tabla dBase III no tiene"},
         {"two columns of one name", from([](std::string& s) { s.replace(desc(1), 6, std::string("CODIGO", 6)); }),
          ErrorCode::Damaged, "campo repetido CODIGO"},
         {"stored column offset contradicts the widths", from([](std::string& s) { s.at(desc(3) + 12) = 40; }),
@@ -238,6 +241,21 @@ TEST(DamagedTables, ForeignButSoundTablesStillRead) {
     EXPECT_EQ(rows[2].number("n"), 1.5);
     EXPECT_EQ(rows[2]["d"].date(), (Date{2024, 1, 3}));
     EXPECT_EQ(rows[2]["t"].dateTime().millis, 2000);
+}
+
+TEST(DamagedTables, ADBase3HeaderWithANulAfterItsEndMarkReadsAsTheSameTable) {
+    TestDir dir;
+    std::string good = dbase3Table(dir);
+    const int hl = le16(good, 8);
+    std::string padded = good;
+    padded.insert(static_cast<size_t>(hl), 1, '\0');
+    put16(padded, 8, hl + 1);
+    writeFile(dir.file("nul.dbf"), padded);
+    Table a = Table::open(dir.file("good3.dbf")), b = Table::open(dir.file("nul.dbf"));
+    std::vector<Record> want = a.readAll(), got = b.readAll();
+    ASSERT_EQ(got.size(), want.size());
+    for (size_t i = 0; i < got.size(); ++i) EXPECT_EQ(got[i].text("codigo"), want[i].text("codigo"));
+    EXPECT_EQ(got[2].text("codigo"), "A2   ");
 }
 
 TEST(DamagedTables, RowsBeyondADamagedCountAreNeverRewrittenAway) {
