@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <strings.h>
 
 #include "dbf/detail.h"
 #include "dbf/files.h"
@@ -209,6 +210,31 @@ std::string memoPathFor(const std::string& path, Format format) {
     size_t slash = base.find_last_of('/');
     if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) base.resize(dot);
     return base + (format == Format::Extended ? ".fpt" : ".dbt");
+}
+
+// Where a new memo file of this format goes: beside the table under the format's name,
+// spelled as the one there now when it has that name.
+std::string memoTargetFor(const std::string& table, Format format, const std::string& current) {
+    std::string target = memoPathFor(table, format);
+    return !current.empty() && ::strcasecmp(current.c_str(), target.c_str()) == 0 ? current : target;
+}
+
+std::string folderOf(const std::string& path) {
+    size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+}
+
+// Renames a finished new table file, with its memo file when it has one, over the old
+// ones. The pair goes as one step: a crash leaves the old table with its old memos or
+// the new one with its new memos, never one with the other's.
+void putInPlace(int fd, const std::string& tmp, const std::string& target, const std::string& memoTmp,
+                const std::string& memoTarget, bool& committed) {
+    if (memoTmp.empty()) {
+        durableRename(fd, tmp, target);
+        committed = true;
+        return;
+    }
+    replaceTogether({{memoTmp, memoTarget}, {tmp, target}}, replaceNoteOf(target), committed);
 }
 
 }  // namespace
@@ -543,25 +569,39 @@ Table& Table::operator=(Table&&) noexcept = default;
 Table::~Table() = default;
 
 Table Table::open(const std::string& path, Access access) {
+    // A replacement of the table and its memo file that a killed process left half done
+    // is finished first, so the two are never read from different generations.
+    finishReplace(replaceNoteOf(findNoCase(path).value_or(path)));
     auto found = findNoCase(path);
     if (!found) throw Error(ErrorCode::NotFound, path, "No existe la tabla");
     auto d = std::make_unique<Impl>();
     d->path = *found;
     d->access = access;
-    int flags = access == Access::ReadOnly ? O_RDONLY : O_RDWR;
-    d->fd = ::open(d->path.c_str(), flags | O_CLOEXEC);
-    if (d->fd < 0 && access == Access::Shared && (errno == EACCES || errno == EROFS)) {
-        d->access = Access::ReadOnly;
-        d->fd = ::open(d->path.c_str(), O_RDONLY | O_CLOEXEC);
-    }
-    if (d->fd < 0) throw Error(ErrorCode::Io, d->path, "No se pudo abrir la tabla: " + sysMessage());
-    short type = d->access == Access::Exclusive ? F_WRLCK : F_RDLCK;
-    if (!ofdLock(d->fd, type, kOpenLock, 1, false)) {
-        if (errno == EAGAIN || errno == EACCES)
-            throw Error(ErrorCode::InUse, d->path,
-                        d->access == Access::Exclusive ? "La tabla está en uso y no se puede abrir en forma exclusiva"
-                                                       : "La tabla está abierta en forma exclusiva por otro proceso");
-        throw Error(ErrorCode::Io, d->path, "No se pudo bloquear la tabla: " + sysMessage());
+    for (int attempt = 0;; ++attempt) {
+        int flags = d->access == Access::ReadOnly ? O_RDONLY : O_RDWR;
+        d->fd = ::open(d->path.c_str(), flags | O_CLOEXEC);
+        if (d->fd < 0 && d->access == Access::Shared && (errno == EACCES || errno == EROFS)) {
+            d->access = Access::ReadOnly;
+            d->fd = ::open(d->path.c_str(), O_RDONLY | O_CLOEXEC);
+        }
+        if (d->fd < 0) throw Error(ErrorCode::Io, d->path, "No se pudo abrir la tabla: " + sysMessage());
+        short type = d->access == Access::Exclusive ? F_WRLCK : F_RDLCK;
+        if (!ofdLock(d->fd, type, kOpenLock, 1, false)) {
+            if (errno == EAGAIN || errno == EACCES)
+                throw Error(ErrorCode::InUse, d->path,
+                            d->access == Access::Exclusive ? "La tabla está en uso y no se puede abrir en forma exclusiva"
+                                                           : "La tabla está abierta en forma exclusiva por otro proceso");
+            throw Error(ErrorCode::Io, d->path, "No se pudo bloquear la tabla: " + sysMessage());
+        }
+        // A holder that replaced the file between our open and our lock has let go of the
+        // old one by now: the lock then holds a file nobody else will see again.
+        struct stat mine, now;
+        if (::fstat(d->fd, &mine) == 0 && ::stat(d->path.c_str(), &now) == 0 && mine.st_ino == now.st_ino &&
+            mine.st_dev == now.st_dev)
+            break;
+        ::close(d->fd);
+        d->fd = -1;
+        if (attempt == 100) throw Error(ErrorCode::InUse, d->path, "La tabla se reemplaza una y otra vez; no se pudo abrir");
     }
     d->parse(d->path);
     d->openMemo();
@@ -570,6 +610,7 @@ Table Table::open(const std::string& path, Access access) {
 
 Table Table::create(const std::string& path, std::vector<Field> fields, Format format, CodePage cp, Access access) {
     if (fields.empty()) throw Error(ErrorCode::BadValue, path, "Una tabla necesita al menos un campo");
+    finishReplace(replaceNoteOf(findNoCase(path).value_or(path)));
     Layout l = makeLayout(std::move(fields), format, path);
     // Replacing a table someone holds would pull it from under them.
     if (auto existing = findNoCase(path)) {
@@ -581,29 +622,35 @@ Table Table::create(const std::string& path, std::vector<Field> fields, Format f
         }
     }
     std::string target = findNoCase(path).value_or(path);
+    removeStaleTempsIn(folderOf(target));
     TempFile made = createSiblingTemp(target);
     const int fd = made.fd;
     const std::string& tmp = made.path;
+    std::string memoTmp;
+    bool committed = false;
     try {
         std::string h = buildHeader(l, format, cp, 0);
         h += '\x1A';
         pwriteAll(fd, h.data(), h.size(), 0, tmp);
+        const std::string memoTarget = memoTargetFor(target, format, findNoCase(memoPathFor(target, format)).value_or(""));
         if (l.hasMemo) {
-            TempFile memo = createSiblingTemp(memoPathFor(target, format));
+            TempFile memo = createSiblingTemp(memoTarget);
+            memoTmp = memo.path;
             try {
                 initMemoFile(memo.fd, memo.path, memoKindOf(format));
-                durableRename(memo.fd, memo.path, memoPathFor(target, format));
             } catch (...) {
                 ::close(memo.fd);
-                ::unlink(memo.path.c_str());
                 throw;
             }
             ::close(memo.fd);
         }
-        durableRename(fd, tmp, target);
+        putInPlace(fd, tmp, target, memoTmp, memoTarget, committed);
     } catch (...) {
         ::close(fd);
-        ::unlink(tmp.c_str());
+        if (!committed) {
+            ::unlink(tmp.c_str());
+            if (!memoTmp.empty()) ::unlink(memoTmp.c_str());
+        }
         throw;
     }
     ::close(fd);
@@ -765,11 +812,13 @@ static void replaceFile(Table::Impl& d, const std::vector<Field>& fields, Format
                         const std::function<void(const std::function<void(const Record&)>&, const std::shared_ptr<const Schema>&, detail::MemoStore*)>& produce,
                         const std::function<bool(std::string&)>& rawRows = {}) {
     Layout l = makeLayout(fields, format, d.path);
+    removeStaleTempsIn(folderOf(d.path));
     TempFile made = createSiblingTemp(d.path);
     const int fd = made.fd;
     const std::string& tmp = made.path;
+    const std::string memoTarget = memoTargetFor(d.path, format, d.memoPath);
     std::string memoTmp;
-    std::unique_ptr<detail::MemoStore> memo;
+    bool committed = false;
     try {
         Table::Impl nd;
         nd.path = d.path;
@@ -780,7 +829,7 @@ static void replaceFile(Table::Impl& d, const std::vector<Field>& fields, Format
         nd.fields = l.fields;
         nd.schema = std::make_shared<const Schema>(l.fields, d.cp, l.nullFlagsOffset, d.path);
         if (l.hasMemo) {
-            TempFile memoFile = createSiblingTemp(memoPathFor(d.path, format));
+            TempFile memoFile = createSiblingTemp(memoTarget);
             memoTmp = memoFile.path;
             try {
                 initMemoFile(memoFile.fd, memoTmp, memoKindOf(format));
@@ -823,18 +872,14 @@ static void replaceFile(Table::Impl& d, const std::vector<Field>& fields, Format
         nd.memo.reset();
         if (d.access == Access::Exclusive && !ofdLock(fd, F_WRLCK, kOpenLock, 1, false))
             throw Error(ErrorCode::Io, d.path, "No se pudo bloquear la tabla nueva: " + sysMessage());
-        if (l.hasMemo) {
-            int mfd = ::open(memoTmp.c_str(), O_RDONLY | O_CLOEXEC);
-            std::string memoTarget = d.memoPath.empty() ? memoPathFor(d.path, format) : d.memoPath;
-            durableRename(mfd, memoTmp, memoTarget);
-            ::close(mfd);
-            d.memoPath = memoTarget;
-        }
-        durableRename(fd, tmp, d.path);
+        putInPlace(fd, tmp, d.path, memoTmp, memoTarget, committed);
+        if (l.hasMemo) d.memoPath = memoTarget;
     } catch (...) {
         ::close(fd);
-        ::unlink(tmp.c_str());
-        if (!memoTmp.empty()) ::unlink(memoTmp.c_str());
+        if (!committed) {
+            ::unlink(tmp.c_str());
+            if (!memoTmp.empty()) ::unlink(memoTmp.c_str());
+        }
         throw;
     }
     d.memo.reset();
@@ -959,6 +1004,7 @@ void Table::rebuild(std::vector<Field> fields, const std::function<void(RowSink&
     }
     if (fields.empty()) throw Error(ErrorCode::BadValue, d_->path, "Una tabla necesita al menos un campo");
     Layout l = makeLayout(std::move(fields), d_->format, d_->path);
+    removeStaleTempsIn(folderOf(d_->path));
     TempFile made = createSiblingTemp(d_->path);
     const int fd = made.fd;
     const std::string& tmp = made.path;
