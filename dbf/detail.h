@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <sys/types.h>
 #include <string>
 #include <string_view>
 
@@ -21,6 +22,9 @@ inline void put16(unsigned char* p, uint32_t v) { p[0] = v & 0xFF; p[1] = (v >> 
 inline void put32(unsigned char* p, uint32_t v) {
     p[0] = v & 0xFF; p[1] = (v >> 8) & 0xFF; p[2] = (v >> 16) & 0xFF; p[3] = (v >> 24) & 0xFF;
 }
+
+// Reads exactly n bytes at an offset of a table file; a file that ends before is damaged.
+void preadAll(int fd, void* buf, size_t n, off_t off, const std::string& path);
 
 // Memo text lives in a side file; a store reads and appends its blocks.
 class MemoStore {
@@ -40,6 +44,9 @@ bool parseDate(const char* p, Date& out);
 // Throws Error (Damaged) naming the table, the row and the column of a stored value that
 // is not what its column says.
 [[noreturn]] void badStored(const Schema& s, int field, size_t recno, const char* what, std::string_view bytes);
+
+// Throws Error (Damaged) for a row whose delete mark is neither blank nor "*".
+[[noreturn]] void badDeleteMark(char mark, size_t recno, const std::string& path);
 
 // One column of a stored row as a value; `recno` names the row in errors.
 Value decodeField(const Schema& s, int field, const char* record, const MemoStore* memo, size_t recno);

@@ -64,7 +64,9 @@ private:
     off_t start_;
 };
 
-void preadAll(int fd, void* buf, size_t n, off_t off, const std::string& path) {
+}  // namespace
+
+void detail::preadAll(int fd, void* buf, size_t n, off_t off, const std::string& path) {
     auto* p = static_cast<char*>(buf);
     while (n > 0) {
         ssize_t r = ::pread(fd, p, n, off);
@@ -76,6 +78,10 @@ void preadAll(int fd, void* buf, size_t n, off_t off, const std::string& path) {
         off += r;
     }
 }
+
+namespace {
+
+using detail::preadAll;
 
 void pwriteAll(int fd, const void* buf, size_t n, off_t off, const std::string& path) {
     const auto* p = static_cast<const char*>(buf);
@@ -239,6 +245,15 @@ void putInPlace(int fd, const std::string& tmp, const std::string& target, const
 
 }  // namespace
 
+void detail::badDeleteMark(char mark, size_t recno, const std::string& path) {
+    char shown[8];
+    std::snprintf(shown, sizeof shown, std::isprint(static_cast<unsigned char>(mark)) ? "\"%c\"" : "0x%02X",
+                  static_cast<unsigned char>(mark));
+    throw Error(ErrorCode::Damaged, path,
+                "La tabla está dañada: el registro " + std::to_string(recno + 1) +
+                    " tiene una marca de borrado no válida (" + shown + ")");
+}
+
 struct Table::Impl {
     std::string path;
     int fd = -1;
@@ -299,12 +314,7 @@ struct Table::Impl {
     bool deletedMark(char mark, size_t recno) const {
         if (mark == ' ') return false;
         if (mark == '*') return true;
-        char shown[8];
-        std::snprintf(shown, sizeof shown, std::isprint(static_cast<unsigned char>(mark)) ? "\"%c\"" : "0x%02X",
-                      static_cast<unsigned char>(mark));
-        throw Error(ErrorCode::Damaged, path,
-                    "La tabla está dañada: el registro " + std::to_string(recno + 1) +
-                        " tiene una marca de borrado no válida (" + shown + ")");
+        detail::badDeleteMark(mark, recno, path);
     }
 
     off_t rowOffset(size_t recno) const { return static_cast<off_t>(headerLength) + static_cast<off_t>(recno) * recordLength; }
@@ -666,6 +676,11 @@ const std::shared_ptr<const Schema>& Table::schema() const { return d_->schema; 
 int Table::fieldIndex(std::string_view name) const { return d_->schema->index(name); }
 int Table::recordLength() const { return d_->recordLength; }
 bool Table::isOpen() const { return d_ && d_->fd >= 0; }
+int Table::descriptor() const {
+    d_->requireOpen();
+    return d_->fd;
+}
+size_t Table::headerLength() const { return static_cast<size_t>(d_->headerLength); }
 
 const Field& Table::field(std::string_view name) const {
     int i = fieldIndex(name);

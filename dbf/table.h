@@ -150,6 +150,10 @@ public:
 
     struct Impl;
 private:
+    friend class Scan;
+    int descriptor() const;
+    size_t headerLength() const;
+
     explicit Table(std::unique_ptr<Impl> impl);
     std::unique_ptr<Impl> d_;
 };
