@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <atomic>
 #include <cerrno>
 #include <condition_variable>
@@ -21,7 +22,7 @@ std::atomic<unsigned> threadLimit{0};
 // Below this much data per thread, another thread costs more than it gives.
 constexpr size_t kBytesPerThread = 4 << 20;
 constexpr size_t kChunkBytes = 1 << 20;
-constexpr size_t kBatchBytes = 4 << 20;
+constexpr size_t kBatchBytes = 1 << 20;
 
 // The first failure in row order. Work after it stops; work before it goes on, so the
 // failure kept is the one a pass on one thread would meet first.
@@ -90,6 +91,11 @@ CodeColumn::CodeColumn(std::shared_ptr<const Schema> schema, int field) : TextCo
     if (length_ > 8)
         throw Error(ErrorCode::BadValue, schema_->source(),
                     "El campo " + definition().name + " es demasiado ancho para tomarlo como código");
+    size_t row = 1;
+    for (const Field& f : schema_->fields()) row = std::max(row, static_cast<size_t>(f.offset + f.length));
+    if (schema_->nullFlagsOffset() >= 0) row = std::max(row, static_cast<size_t>(schema_->nullFlagsOffset()) + 1);
+    wide_ = std::endian::native == std::endian::little && offset_ + 8 <= row;
+    mask_ = length_ == 8 ? ~0ull : (1ull << (8 * length_)) - 1;
 }
 
 DateColumn::DateColumn(std::shared_ptr<const Schema> schema, int field) : Column(std::move(schema), field) {}
@@ -156,11 +162,12 @@ void Scan::inRanges(const std::function<void(unsigned, size_t, size_t, const cha
     auto range = [&](unsigned part) {
         try {
             const size_t begin = std::min(rows_, part * perRange), end = std::min(rows_, begin + perRange);
-            std::string buf(std::min(perChunk, end - begin) * rowLength_, '\0');
+            // Left unfilled: the reads fill it.
+            std::unique_ptr<char[]> buf(new char[std::max<size_t>(1, std::min(perChunk, end - begin) * rowLength_)]);
             for (size_t at = begin; at < end && !failure.after(part); at += perChunk) {
                 const size_t n = std::min(perChunk, end - at);
-                detail::preadAll(fd_, buf.data(), n * rowLength_, static_cast<off_t>(headerLength_ + at * rowLength_), path_);
-                fn(part, at, n, buf.data());
+                detail::preadAll(fd_, buf.get(), n * rowLength_, static_cast<off_t>(headerLength_ + at * rowLength_), path_);
+                fn(part, at, n, buf.get());
             }
             if (!failure.after(part)) fn(part, 0, 0, nullptr);
         } catch (...) {
@@ -179,7 +186,8 @@ void Scan::inRanges(const std::function<void(unsigned, size_t, size_t, const cha
     failure.rethrow();
 }
 
-size_t Scan::batchSlots() const { return threads_ == 1 ? 1 : 2 * static_cast<size_t>(threads_); }
+// Enough batches in flight to keep every thread busy while this one puts the oldest.
+size_t Scan::batchSlots() const { return threads_ == 1 ? 1 : static_cast<size_t>(threads_) + 2; }
 
 void Scan::ordered(const std::function<RowBatch&(size_t)>& slot, const std::function<void(RowBatch&)>& work,
                    const std::function<void(RowBatch&)>& put) const {

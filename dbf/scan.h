@@ -6,9 +6,8 @@
 //   dbf::Scan scan(table);                             // the rows counted now
 //   const dbf::DateColumn fecegr = scan.date("fecegr");
 //   const dbf::CodeColumn ups = scan.code("ups"), sexo = scan.code("sexo");
-//   struct Counts { std::unordered_map<uint64_t, size_t> n; };
-//   std::vector<Counts> parts = scan.each<Counts>([&](Counts& c, const dbf::Row& r) {
-//       if (fecegr.year(r) == 2025) ++c.n[ups.key(r) << 8 | sexo.key(r)];
+//   std::vector<dbf::KeyCounts> parts = scan.each<dbf::KeyCounts>([&](dbf::KeyCounts& c, const dbf::Row& r) {
+//       if (fecegr.year(r) == 2025) c.add(ups.key(r) << 8 | sexo.key(r));
 //   });                                                // parts[0] holds the first rows
 //
 //   // Plain structs, in row order:
@@ -115,11 +114,21 @@ class CodeColumn : public TextColumn {
 public:
     CodeColumn(std::shared_ptr<const Schema> schema, int field);
     // The stored bytes as one number (equal codes, equal numbers; blank padded as stored).
-    uint64_t key(const Row& r) const {
+    [[gnu::always_inline]] uint64_t key(const Row& r) const {
+        if (isNull(r)) return 0;
         uint64_t k = 0;
-        if (!isNull(r)) std::memcpy(&k, r.data() + offset_, length_);
+        // Eight bytes at once where the row holds them, the column's kept.
+        if (wide_) {
+            std::memcpy(&k, r.data() + offset_, 8);
+            return k & mask_;
+        }
+        std::memcpy(&k, r.data() + offset_, length_);
         return k;
     }
+
+private:
+    bool wide_ = false;
+    uint64_t mask_ = 0;
 };
 
 // A date (D) column. Dates compare as numbers yyyymmdd; the empty date is 0.
@@ -127,22 +136,24 @@ class DateColumn : public Column {
 public:
     DateColumn(std::shared_ptr<const Schema> schema, int field);
     static int ymd(const Date& d) { return d.empty() ? 0 : d.year * 10000 + d.month * 100 + d.day; }
-    int ymd(const Row& r) const {
+    [[gnu::always_inline]] int ymd(const Row& r) const {
         if (isNull(r)) return 0;
         uint64_t v;
         std::memcpy(&v, r.data() + offset_, 8);
         // Eight digits in one test: each byte's high half 3, and still 3 once 6 is added.
-        if (((v & 0xF0F0F0F0F0F0F0F0ull) | ((v + 0x0606060606060606ull) & 0xF0F0F0F0F0F0F0F0ull)) ==
-            0x3030303030303030ull) {
+        if (__builtin_expect(((v & 0xF0F0F0F0F0F0F0F0ull) | ((v + 0x0606060606060606ull) & 0xF0F0F0F0F0F0F0F0ull)) ==
+                                 0x3030303030303030ull,
+                             1)) {
             const auto* p = reinterpret_cast<const unsigned char*>(r.data() + offset_);
             int y = (p[0] - '0') * 1000 + (p[1] - '0') * 100 + (p[2] - '0') * 10 + (p[3] - '0');
             int m = (p[4] - '0') * 10 + (p[5] - '0');
             int d = (p[6] - '0') * 10 + (p[7] - '0');
-            if (y >= 1 && m >= 1 && m <= 12 && d >= 1 && d <= daysIn(y, m)) return y * 10000 + m * 100 + d;
+            if (__builtin_expect(y >= 1 && m >= 1 && m <= 12 && d >= 1 && d <= daysIn(y, m), 1))
+                return y * 10000 + m * 100 + d;
         }
         return slowYmd(r);
     }
-    int year(const Row& r) const { return ymd(r) / 10000; }
+    [[gnu::always_inline]] int year(const Row& r) const { return ymd(r) / 10000; }
     Date date(const Row& r) const {
         int v = ymd(r);
         return v == 0 ? Date{} : Date{v / 10000, v / 100 % 100, v % 100};
@@ -202,6 +213,64 @@ class LogicalColumn : public Column {
 public:
     LogicalColumn(std::shared_ptr<const Schema> schema, int field);
     bool value(const Row& r) const;
+};
+
+// Counts by a 64-bit key (a code's key, or codes joined), for group-by passes: one per
+// thread, added together at the end. An open-addressing table that grows as needed.
+class KeyCounts {
+public:
+    void add(uint64_t key, size_t n = 1) {
+        if (n == 0) return;
+        if (2 * (used_ + 1) > slots_.size()) grow();
+        for (size_t i = slot(key);; i = (i + 1) & (slots_.size() - 1)) {
+            Slot& s = slots_[i];
+            if (s.count == 0) {
+                s = {key, n};
+                ++used_;
+                return;
+            }
+            if (s.key == key) {
+                s.count += n;
+                return;
+            }
+        }
+    }
+    void add(const KeyCounts& other) {
+        for (const Slot& s : other.slots_) add(s.key, s.count);
+    }
+    size_t size() const { return used_; }
+    size_t count(uint64_t key) const {
+        if (slots_.empty()) return 0;
+        for (size_t i = slot(key);; i = (i + 1) & (slots_.size() - 1)) {
+            if (slots_[i].count == 0) return 0;
+            if (slots_[i].key == key) return slots_[i].count;
+        }
+    }
+    // fn(key, count) for every key, in no particular order.
+    template <class Fn>
+    void forEach(Fn&& fn) const {
+        for (const Slot& s : slots_)
+            if (s.count) fn(s.key, s.count);
+    }
+
+private:
+    struct Slot {
+        uint64_t key = 0;
+        size_t count = 0;   // 0: a free slot
+    };
+    size_t slot(uint64_t key) const { return static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> shift_); }
+    void grow() {
+        std::vector<Slot> old = std::move(slots_);
+        slots_.assign(old.empty() ? 64 : old.size() * 2, Slot{});
+        shift_ = 64;
+        for (size_t n = slots_.size(); n > 1; n >>= 1) --shift_;
+        used_ = 0;
+        for (const Slot& s : old)
+            if (s.count) add(s.key, s.count);
+    }
+    std::vector<Slot> slots_;
+    size_t used_ = 0;
+    int shift_ = 64;
 };
 
 // Live rows as stored, for passes that rewrite a table; a pass's batch type derives from it.

@@ -8,7 +8,11 @@
 #include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <condition_variable>
 #include <ctime>
+#include <exception>
+#include <mutex>
+#include <thread>
 #include <strings.h>
 
 #include "dbf/detail.h"
@@ -947,11 +951,79 @@ void Table::rewrite(const std::vector<Record>& records) {
 
 namespace {
 
+// Writes the chunks of a new file on a helper thread while the producer fills the next
+// one. The first failure comes back at the next hand-over or at the end.
+class ChunkWriter {
+public:
+    ChunkWriter(int fd, std::string path) : fd_(fd), path_(std::move(path)), thread_([this] { run(); }) {}
+    ~ChunkWriter() {
+        {
+            std::lock_guard<std::mutex> l(m_);
+            quit_ = true;
+        }
+        changed_.notify_all();
+        thread_.join();
+    }
+    ChunkWriter(const ChunkWriter&) = delete;
+    ChunkWriter& operator=(const ChunkWriter&) = delete;
+
+    // Takes the chunk to write at `at`, leaving an empty buffer in its place.
+    void write(std::string& chunk, off_t at) {
+        std::unique_lock<std::mutex> l(m_);
+        changed_.wait(l, [&] { return !busy_; });
+        if (failed_) std::rethrow_exception(failed_);
+        chunk_.swap(chunk);
+        chunk.clear();
+        at_ = at;
+        busy_ = true;
+        changed_.notify_all();
+    }
+    // Waits until every chunk is written.
+    void drain() {
+        std::unique_lock<std::mutex> l(m_);
+        changed_.wait(l, [&] { return !busy_; });
+        if (failed_) std::rethrow_exception(failed_);
+    }
+
+private:
+    void run() {
+        std::unique_lock<std::mutex> l(m_);
+        for (;;) {
+            changed_.wait(l, [&] { return busy_ || quit_; });
+            if (!busy_) return;
+            l.unlock();
+            try {
+                pwriteAll(fd_, chunk_.data(), chunk_.size(), at_, path_);
+                // Start writing to disk now, so that the flush before the rename has little
+                // left; that flush is the one whose failure counts.
+                ::sync_file_range(fd_, at_, static_cast<off_t>(chunk_.size()), SYNC_FILE_RANGE_WRITE);
+            } catch (...) {
+                l.lock();
+                failed_ = std::current_exception();
+                l.unlock();
+            }
+            l.lock();
+            busy_ = false;
+            changed_.notify_all();
+        }
+    }
+
+    int fd_;
+    std::string path_;
+    std::mutex m_;
+    std::condition_variable changed_;
+    std::string chunk_;
+    off_t at_ = 0;
+    bool busy_ = false, quit_ = false;
+    std::exception_ptr failed_;
+    std::thread thread_;
+};
+
 // Streams the rows of a rebuild into the new file, a chunk at a time.
 class FileRowSink : public RowSink {
 public:
     FileRowSink(Table::Impl& nd, int fd, std::string tmp, std::string header)
-        : nd_(nd), fd_(fd), tmp_(std::move(tmp)), out_(std::move(header)) {}
+        : nd_(nd), fd_(fd), tmp_(std::move(tmp)), out_(std::move(header)), writer_(fd, tmp_) {}
 
     const std::shared_ptr<const Schema>& schema() const override { return nd_.schema; }
     std::string blankRow() const override {
@@ -979,6 +1051,7 @@ public:
     void finish() {
         out_ += '\x1A';
         flush();
+        writer_.drain();
         unsigned char cnt[4];
         put32(cnt, static_cast<uint32_t>(rows_));
         pwriteAll(fd_, cnt, 4, 4, tmp_);
@@ -990,12 +1063,9 @@ private:
         if (out_.size() >= kScanChunk) flush();
     }
     void flush() {
-        pwriteAll(fd_, out_.data(), out_.size(), written_, tmp_);
-        // Start writing to disk now, so that the flush before the rename has little left;
-        // that flush is the one whose failure counts.
-        ::sync_file_range(fd_, written_, static_cast<off_t>(out_.size()), SYNC_FILE_RANGE_WRITE);
+        const off_t at = written_;
         written_ += static_cast<off_t>(out_.size());
-        out_.clear();
+        writer_.write(out_, at);
     }
 
     Table::Impl& nd_;
@@ -1005,6 +1075,7 @@ private:
     std::string row_;
     off_t written_ = 0;
     uint64_t rows_ = 0;
+    ChunkWriter writer_;
 };
 
 }  // namespace

@@ -300,3 +300,22 @@ TEST(Scan, DeletedRowsAndMemoColumnsOfATableWithFewRows) {
         EXPECT_EQ(got, want);
     }
 }
+
+TEST(KeyCounts, CountsLikeAMapThroughGrowthAndMerge) {
+    KeyCounts a, b;
+    std::map<uint64_t, size_t> want;
+    for (uint64_t i = 0; i < 5000; ++i) {
+        uint64_t k = (i * 7919) % 1237;   // key 0 among them
+        a.add(k);
+        b.add(k, 2);
+        want[k] += 3;
+    }
+    a.add(b);
+    EXPECT_EQ(a.size(), want.size());
+    std::map<uint64_t, size_t> got;
+    a.forEach([&](uint64_t k, size_t n) { got[k] = n; });
+    EXPECT_EQ(got, want);
+    EXPECT_EQ(a.count(0), want[0]);
+    EXPECT_EQ(a.count(99999), 0u);
+    EXPECT_EQ(KeyCounts().count(1), 0u);
+}
