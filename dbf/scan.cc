@@ -30,24 +30,22 @@ class FirstFailure {
 public:
     void set(size_t order) {
         std::lock_guard<std::mutex> l(m_);
-        if (order < order_) {
+        if (order < order_.load()) {
             error_ = std::current_exception();
             order_ = order;
         }
     }
     // Whether work at this place in row order is no longer wanted.
-    bool after(size_t order) const {
-        std::lock_guard<std::mutex> l(m_);
-        return order >= order_;
-    }
+    bool after(size_t order) const { return order >= order_.load(std::memory_order_acquire); }
     void rethrow() {
+        std::lock_guard<std::mutex> l(m_);
         if (error_) std::rethrow_exception(error_);
     }
 
 private:
-    mutable std::mutex m_;
+    std::mutex m_;
     std::exception_ptr error_;
-    size_t order_ = SIZE_MAX;
+    std::atomic<size_t> order_{SIZE_MAX};
 };
 
 }  // namespace
@@ -221,30 +219,41 @@ void Scan::ordered(const std::function<RowBatch&(size_t)>& slot, const std::func
         }
         return;
     }
+    // Workers wait for a free slot, this thread for the next batch in row order.
     std::mutex m;
-    std::condition_variable changed;
+    std::condition_variable space, worked;
     size_t claimed = 0, taken = 0;   // batches handed to a worker; batches put
     std::vector<size_t> ready(window, SIZE_MAX);   // the batch each slot holds worked
     FirstFailure failure;
+    auto stopAll = [&] {
+        std::lock_guard<std::mutex> l(m);
+        space.notify_all();
+        worked.notify_all();
+    };
     auto worker = [&] {
         for (;;) {
             size_t index;
             {
                 std::unique_lock<std::mutex> l(m);
-                changed.wait(l, [&] { return claimed >= batches || failure.after(claimed) || claimed < taken + window; });
+                space.wait(l, [&] { return claimed >= batches || failure.after(claimed) || claimed < taken + window; });
                 if (claimed >= batches || failure.after(claimed)) return;
                 index = claimed++;
             }
             RowBatch& b = slot(index % window);
+            bool failed = false;
             try {
                 fill(b, index);
                 work(b);
             } catch (...) {
                 failure.set(index);
+                failed = true;
             }
-            std::lock_guard<std::mutex> l(m);
-            ready[index % window] = index;
-            changed.notify_all();
+            {
+                std::lock_guard<std::mutex> l(m);
+                ready[index % window] = index;
+            }
+            worked.notify_one();
+            if (failed) stopAll();
         }
     };
     std::vector<std::thread> workers;
@@ -253,26 +262,26 @@ void Scan::ordered(const std::function<RowBatch&(size_t)>& slot, const std::func
         for (size_t i = 0; i < batches; ++i) {
             {
                 std::unique_lock<std::mutex> l(m);
-                changed.wait(l, [&] { return failure.after(i) || ready[i % window] == i; });
+                worked.wait(l, [&] { return failure.after(i) || ready[i % window] == i; });
                 if (failure.after(i)) break;
             }
             try {
                 put(slot(i % window));
             } catch (...) {
                 failure.set(i);
+                break;
             }
-            std::lock_guard<std::mutex> l(m);
-            ready[i % window] = SIZE_MAX;
-            taken = i + 1;
-            changed.notify_all();
+            {
+                std::lock_guard<std::mutex> l(m);
+                ready[i % window] = SIZE_MAX;
+                taken = i + 1;
+            }
+            space.notify_one();
         }
     } catch (...) {
         failure.set(0);
     }
-    {
-        std::lock_guard<std::mutex> l(m);
-        changed.notify_all();
-    }
+    stopAll();
     for (std::thread& t : workers) t.join();
     failure.rethrow();
 }

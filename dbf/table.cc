@@ -1035,12 +1035,18 @@ public:
         if (row.size() != static_cast<size_t>(nd_.recordLength))
             throw Error(ErrorCode::BadValue, nd_.path, "Registro de largo distinto al de la tabla nueva");
         out_.append(row);
-        added();
+        added(1);
+    }
+    void putRows(std::string_view rows) override {
+        if (rows.size() % static_cast<size_t>(nd_.recordLength) != 0)
+            throw Error(ErrorCode::BadValue, nd_.path, "Registro de largo distinto al de la tabla nueva");
+        out_.append(rows);
+        added(rows.size() / static_cast<size_t>(nd_.recordLength));
     }
     void put(const Record& rec) override {
         nd_.encode(rec, row_);
         out_ += row_;
-        added();
+        added(1);
     }
     void encode(char* row, int field, const Value& v) const override {
         detail::encodeField(*nd_.schema, field, v, row, nullptr, nd_.path);
@@ -1058,8 +1064,8 @@ public:
     }
 
 private:
-    void added() {
-        if (++rows_ > 0xFFFFFFFFull) throw Error(ErrorCode::ValueTooWide, nd_.path, "La tabla no admite más registros");
+    void added(size_t n) {
+        if ((rows_ += n) > 0xFFFFFFFFull) throw Error(ErrorCode::ValueTooWide, nd_.path, "La tabla no admite más registros");
         if (out_.size() >= kScanChunk) flush();
     }
     void flush() {

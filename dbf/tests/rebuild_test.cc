@@ -63,7 +63,12 @@ TEST(Rebuild, WritesANewColumnListFromRawRowsAndRecords) {
         extra["nombre"] = "ÑANDÚ";
         sink.put(extra);
         EXPECT_EQ(sink.rows(), 3u);
+        std::string two = sink.blankRow() + sink.blankRow();
+        sink.encode(two.data() + two.size() / 2, ns.index("edad"), Value(7));
+        sink.putRows(two);
+        EXPECT_EQ(sink.rows(), 5u);
         EXPECT_THROW(sink.putRaw("short"), Error);
+        EXPECT_THROW(sink.putRows(two + "x"), Error);
         std::string row = sink.blankRow();
         EXPECT_THROW(sink.encode(row.data(), 1, Value("mucho más de doce")), Error);
     });
@@ -71,7 +76,8 @@ TEST(Rebuild, WritesANewColumnListFromRawRowsAndRecords) {
     EXPECT_EQ(t.fields()[0].name, "FECHAREG");
     EXPECT_EQ(t.fields()[1].length, 12);
     std::vector<Record> rows = t.readAll();
-    ASSERT_EQ(rows.size(), 3u);
+    ASSERT_EQ(rows.size(), 5u);
+    EXPECT_EQ(rows[4].number("edad"), 7);
     EXPECT_EQ(rows[0].text("nombre"), "N0          ");
     EXPECT_EQ(rows[0].number("edad"), 99);
     EXPECT_EQ(rows[1].text("nombre"), "N2          ");
