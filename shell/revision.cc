@@ -651,15 +651,22 @@ RevisionResult revisePass(core::Context& ctx, RecordTable which) {
                 // repeats a kept one in every column; the rows that share a listing key.
                 auto put = [&](Worked& batch) {
                     constexpr size_t kAhead = 16;
-                    for (size_t i = 0; i < batch.recnos.size(); ++i) {
-                        if (i + kAhead < batch.recnos.size()) {
+                    const size_t n = batch.recnos.size();
+                    bkSink.putRows(batch.backup);
+                    res.live += n;
+                    // Kept rows go to the new table in runs, each run in one call.
+                    size_t run = 0;
+                    auto endRun = [&](size_t i) {
+                        if (i > run) sink.putRows(std::string_view(batch.out).substr(run * ol, (i - run) * ol));
+                        run = i + 1;
+                    };
+                    for (size_t i = 0; i < n; ++i) {
+                        if (i + kAhead < n) {
                             rows.prefetch(batch.rowHash[i + kAhead]);
                             keys.prefetch(batch.keyHash[i + kAhead]);
                         }
                         const uint32_t recno = batch.recnos[i];
                         Stored r{batch.rows.data() + i * rl, schema, recno};
-                        bkSink.putRaw(std::string_view(batch.backup).substr(i * bl, bl));
-                        ++res.live;
                         bool seen = false;
                         uint64_t first = rows.findOrAdd(batch.rowHash[i], recno, seen);
                         bool repeat = false;
@@ -672,8 +679,9 @@ RevisionResult revisePass(core::Context& ctx, RecordTable which) {
                             appendCanonical(mine, r, canonical);
                             repeat = mine == bytes;
                         }
-                        if (!repeat) {
-                            sink.putRaw(std::string_view(batch.out).substr(i * ol, ol));
+                        if (repeat) {
+                            endRun(i);
+                        } else {
                             ++res.distinct;
                             if (batch.left[i] & kMoveLeft) ++movesLeft;
                             if (batch.left[i] & kNotFitting) ++notFitting;
@@ -694,6 +702,7 @@ RevisionResult revisePass(core::Context& ctx, RecordTable which) {
                         }
                         list(recno, std::string(r.bytes, rl));
                     }
+                    endRun(n);
                     progress.advance(batch.recnos.size());
                 };
                 dbf::Scan(t).batches<Worked>(work, put);
