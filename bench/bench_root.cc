@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <iostream>
 
+#include "dbf/scan.h"
 #include "dbf/table.h"
 #include "tools/demo/builder.h"
 #include "tools/demo/generator.h"
@@ -93,6 +94,28 @@ void copyFile(const std::string& from, const std::string& to, bool flush) {
         ::fsync(fd);
         ::close(fd);
     }
+}
+
+std::string dischargesCopy(size_t rows) {
+    std::string source = discharges(rows);
+    std::string path = root() + "/Data/egresos_" + std::to_string(rows) + "_copia.dbf";
+    if (!std::filesystem::exists(path) || std::filesystem::file_size(path) != std::filesystem::file_size(source))
+        std::filesystem::copy_file(source, path, std::filesystem::copy_options::overwrite_existing);
+    return path;
+}
+
+GroupCount yearServiceSex(dbf::Table& t, unsigned threads) {
+    dbf::Scan scan(t, {threads});
+    const dbf::DateColumn fecegr = scan.date("fecegr");
+    const dbf::CodeColumn ups = scan.code("ups"), sexo = scan.code("sexo");
+    std::vector<dbf::KeyCounts> parts = scan.each<dbf::KeyCounts>([&](dbf::KeyCounts& c, const dbf::Row& r) {
+        if (fecegr.year(r) == 2025) c.add(ups.key(r) << 8 | sexo.key(r));
+    });
+    dbf::KeyCounts counts;
+    for (const dbf::KeyCounts& p : parts) counts.add(p);
+    GroupCount g{counts.size(), 0, scan.threads()};
+    counts.forEach([&](uint64_t, size_t n) { g.counted += n; });
+    return g;
 }
 
 }  // namespace bench

@@ -2,6 +2,7 @@
 // under $VAK_BENCH_DIR (default /tmp/vak-bench).
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 #include "dbf/table.h"
@@ -24,6 +25,18 @@ std::string recordRoot(const std::string& table, size_t rows);
 std::string reportRoot(const std::string& name, size_t rows);
 // The engine's typed scan of a record table: the rows whose discharge date lies in the period.
 size_t typedScan(dbf::Table& t, const dbf::Date& from, const dbf::Date& to);
+
+// A plain copy of the discharge table of `rows` rows, written in one go, so that every
+// reader of a side-by-side comparison finds the same file in the same page-cache layout.
+std::string dischargesCopy(size_t rows);
+
+// Discharges of 2025 counted by service and sex through the typed parallel scan (0
+// threads: as many as the scan takes); the number of groups and of rows counted.
+struct GroupCount {
+    size_t groups = 0, counted = 0;
+    unsigned threads = 0;
+};
+GroupCount yearServiceSex(dbf::Table& t, unsigned threads = 0);
 
 // Copies a file over another, flushed to disk when asked (as a rewrite flushes what it writes).
 void copyFile(const std::string& from, const std::string& to, bool flush);

@@ -1,16 +1,20 @@
-// Table engine: a filtered group-by scan over a million discharges beside a plain read
-// of the same file and the same query in SQLite; appends; a pack.
+// Table engine: a filtered group-by over 100,000, 1,000,000 and 3,000,000 discharges through
+// the typed parallel scan, beside the same query hand-written in C on 8 threads (the
+// limit), the one-thread scan of before, a plain read and SQLite; appends; a pack.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <sqlite3.h>
+#include <pthread.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <map>
 #include <unordered_map>
 
 #include "bench/bench_root.h"
+#include "dbf/scan.h"
 #include "dbf/table.h"
 
 namespace {
@@ -20,7 +24,7 @@ constexpr size_t kRows = 1000000;
 size_t fileSize(const std::string& p) { return std::filesystem::file_size(p); }
 
 void PlainRead(benchmark::State& state) {
-    std::string path = bench::discharges(kRows);
+    std::string path = bench::dischargesCopy(kRows);
     std::vector<char> buf(1 << 20);
     for (auto _ : state) {
         int fd = ::open(path.c_str(), O_RDONLY);
@@ -35,12 +39,24 @@ void PlainRead(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(fileSize(path)) * state.iterations());
 }
 
-// Discharges of 2025 counted by service and sex.
-void ScanGroupBy(benchmark::State& state) {
-    std::string path = bench::discharges(kRows);
+// Discharges of 2025 counted by service and sex: the query every scan below answers.
+using bench::GroupCount;
+
+void report(benchmark::State& state, const std::string& path, size_t rows, const GroupCount& g, double threads) {
+    state.counters["groups"] = static_cast<double>(g.groups);
+    state.counters["counted"] = static_cast<double>(g.counted);
+    state.counters["threads"] = threads;
+    state.counters["rows/s"] = benchmark::Counter(static_cast<double>(rows) * state.iterations(), benchmark::Counter::kIsRate);
+    state.SetBytesProcessed(static_cast<int64_t>(fileSize(path)) * state.iterations());
+}
+
+// The one-thread scan the passes had before: raw bytes through the row callback.
+void OneThreadRawScan(benchmark::State& state) {
+    const size_t rows = static_cast<size_t>(state.range(0));
+    std::string path = bench::dischargesCopy(rows);
     dbf::Table t = dbf::Table::open(path, dbf::Access::ReadOnly);
     const int fecegr = t.fieldIndex("fecegr"), ups = t.fieldIndex("ups"), sexo = t.fieldIndex("sexo");
-    size_t groups = 0, counted = 0;
+    GroupCount g;
     for (auto _ : state) {
         std::unordered_map<std::string, size_t> counts;
         std::string key;
@@ -50,15 +66,102 @@ void ScanGroupBy(benchmark::State& state) {
             key += r.raw(sexo);
             ++counts[key];
         });
-        groups = counts.size();
-        counted = 0;
-        for (auto& [k, v] : counts) counted += v;
+        g = {counts.size(), 0, 1};
+        for (auto& [k, v] : counts) g.counted += v;
         benchmark::DoNotOptimize(counts);
     }
-    state.counters["groups"] = static_cast<double>(groups);
-    state.counters["counted"] = static_cast<double>(counted);
-    state.counters["rows/s"] = benchmark::Counter(static_cast<double>(kRows) * state.iterations(), benchmark::Counter::kIsRate);
-    state.SetBytesProcessed(static_cast<int64_t>(fileSize(path)) * state.iterations());
+    report(state, path, rows, g, 1);
+}
+
+// The same query through the typed parallel scan: the date validated and its year taken,
+// the two codes as numbers, counted per thread.
+void TypedScan(benchmark::State& state) {
+    const size_t rows = static_cast<size_t>(state.range(0));
+    std::string path = bench::dischargesCopy(rows);
+    dbf::Table t = dbf::Table::open(path, dbf::Access::ReadOnly);
+    GroupCount g;
+    for (auto _ : state) {
+        g = bench::yearServiceSex(t, static_cast<unsigned>(state.range(1)));
+        benchmark::DoNotOptimize(g);
+    }
+    report(state, path, rows, g, g.threads);
+}
+
+// The yardstick: the query hand-written in C over 8 threads, each reading its share of
+// the rows 1 MiB at a time and counting raw bytes into its own open-addressing table.
+struct CPart {
+    int fd;
+    off_t header;
+    size_t rl, first, last, fecegr, ups, sexo;
+    uint64_t keys[1024];
+    size_t counts[1024];
+};
+
+void* cPart(void* arg) {
+    CPart* a = static_cast<CPart*>(arg);
+    const size_t per = (1u << 20) / a->rl;
+    char* buf = static_cast<char*>(std::malloc(per * a->rl));
+    for (size_t at = a->first; at < a->last; at += per) {
+        size_t n = a->last - at < per ? a->last - at : per;
+        if (::pread(a->fd, buf, n * a->rl, a->header + static_cast<off_t>(at * a->rl)) != static_cast<ssize_t>(n * a->rl))
+            break;
+        for (size_t i = 0; i < n; ++i) {
+            const char* r = buf + i * a->rl;
+            if (r[0] == '*' || std::memcmp(r + a->fecegr, "2025", 4) != 0) continue;
+            uint64_t k = 0;
+            std::memcpy(&k, r + a->ups, 6);
+            k |= static_cast<uint64_t>(static_cast<unsigned char>(r[a->sexo])) << 48;
+            size_t h = (k * 0x9E3779B97F4A7C15ull) >> 54;
+            while (a->counts[h] && a->keys[h] != k) h = (h + 1) & 1023;
+            a->keys[h] = k;
+            ++a->counts[h];
+        }
+    }
+    std::free(buf);
+    return nullptr;
+}
+
+void CLoop8Threads(benchmark::State& state) {
+    const size_t rows = static_cast<size_t>(state.range(0));
+    std::string path = bench::dischargesCopy(rows);
+    size_t header, rl, fecegr, ups, sexo, count;
+    {
+        dbf::Table t = dbf::Table::open(path, dbf::Access::ReadOnly);
+        rl = static_cast<size_t>(t.recordLength());
+        count = t.recordCount();
+        unsigned char h[12];
+        int fd = ::open(path.c_str(), O_RDONLY);
+        if (::pread(fd, h, sizeof h, 0) != static_cast<ssize_t>(sizeof h)) state.SkipWithError("header");
+        ::close(fd);
+        header = h[8] | h[9] << 8;
+        fecegr = static_cast<size_t>(t.field("fecegr").offset);
+        ups = static_cast<size_t>(t.field("ups").offset);
+        sexo = static_cast<size_t>(t.field("sexo").offset);
+    }
+    GroupCount g;
+    for (auto _ : state) {
+        int fd = ::open(path.c_str(), O_RDONLY);
+        static CPart parts[8];
+        pthread_t th[8];
+        const size_t share = (count + 7) / 8;
+        for (int i = 0; i < 8; ++i) {
+            std::memset(&parts[i], 0, sizeof parts[i]);
+            size_t first = i * share < count ? i * share : count;
+            size_t last = first + share < count ? first + share : count;
+            parts[i] = CPart{fd, static_cast<off_t>(header), rl, first, last, fecegr, ups, sexo, {}, {}};
+            pthread_create(&th[i], nullptr, cPart, &parts[i]);
+        }
+        for (pthread_t& t : th) pthread_join(t, nullptr);
+        ::close(fd);
+        std::unordered_map<uint64_t, size_t> counts;
+        for (const CPart& p : parts)
+            for (int h = 0; h < 1024; ++h)
+                if (p.counts[h]) counts[p.keys[h]] += p.counts[h];
+        g = {counts.size(), 0, 8};
+        for (auto& [k, v] : counts) g.counted += v;
+        benchmark::DoNotOptimize(counts);
+    }
+    report(state, path, rows, g, 8);
 }
 
 sqlite3* sqliteCopy(const std::string& dbfPath) {
@@ -102,7 +205,7 @@ sqlite3* sqliteCopy(const std::string& dbfPath) {
 }
 
 void SqliteGroupBy(benchmark::State& state) {
-    std::string path = bench::discharges(kRows);
+    std::string path = bench::dischargesCopy(kRows);
     sqlite3* db = sqliteCopy(path);
     sqlite3_stmt* st = nullptr;
     sqlite3_prepare_v2(db,
@@ -168,7 +271,11 @@ void Pack1MTenPercentDeleted(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(PlainRead)->Unit(benchmark::kMillisecond);
-BENCHMARK(ScanGroupBy)->Unit(benchmark::kMillisecond);
+// Side by side per table size: the C yardstick on 8 threads, the typed scan on 8 threads
+// and on as many as it takes, and the one-thread scan of before.
+BENCHMARK(CLoop8Threads)->Arg(100000)->Arg(1000000)->Arg(3000000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(TypedScan)->ArgsProduct({{100000, 1000000, 3000000}, {8, 0}})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(OneThreadRawScan)->Arg(100000)->Arg(1000000)->Arg(3000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(SqliteGroupBy)->Unit(benchmark::kMillisecond);
 BENCHMARK(Append100k)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(Pack1MTenPercentDeleted)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -50,7 +50,7 @@ void DuplicateKeyMapBuild(benchmark::State& state) {
         benchmark::DoNotOptimize(store.countKey(r));
     }
 }
-BENCHMARK(DuplicateKeyMapBuild)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(DuplicateKeyMapBuild)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 void FinderOpen(benchmark::State& state) {
     dbf::Table& t = env().store().table();
@@ -59,7 +59,15 @@ void FinderOpen(benchmark::State& state) {
         benchmark::DoNotOptimize(f.rowCount());
     }
 }
-BENCHMARK(FinderOpen)->Unit(benchmark::kMillisecond);
+BENCHMARK(FinderOpen)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The typed scan's year, service and sex count over the same table: what the finder's
+// opening, one pass of the same kind, is measured against.
+void ScanOfTheSameTable(benchmark::State& state) {
+    dbf::Table& t = env().store().table();
+    for (auto _ : state) benchmark::DoNotOptimize(bench::yearServiceSex(t));
+}
+BENCHMARK(ScanOfTheSameTable)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void FinderSearch(benchmark::State& state) {
     dbf::Table& t = env().store().table();

@@ -162,9 +162,9 @@ void writeSettingsFile(const std::string& path, const ReportSettings& vmIn) {
     ReportSettings vm = vmIn;
     std::string out;
     eachSetting(vm, [&](const std::string& name, const auto& v) { put(out, name, dbf::Value(v)); });
-    std::string tmp = dbf::siblingTempName(path);
-    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) throw dbf::Error(dbf::ErrorCode::Io, path, "No se pudo grabar el archivo de configuración de reportes");
+    dbf::TempFile made = dbf::createSiblingTemp(dbf::findNoCase(path).value_or(path));
+    const int fd = made.fd;
+    const std::string& tmp = made.path;
     bool ok = ::write(fd, out.data(), out.size()) == static_cast<ssize_t>(out.size());
     if (!ok) {
         ::close(fd);

@@ -4,7 +4,9 @@
 
 #include <cstdint>
 #include <cstring>
+#include <sys/types.h>
 #include <string>
+#include <string_view>
 
 #include "dbf/record.h"
 #include "dbf/value.h"
@@ -21,6 +23,9 @@ inline void put32(unsigned char* p, uint32_t v) {
     p[0] = v & 0xFF; p[1] = (v >> 8) & 0xFF; p[2] = (v >> 16) & 0xFF; p[3] = (v >> 24) & 0xFF;
 }
 
+// Reads exactly n bytes at an offset of a table file; a file that ends before is damaged.
+void preadAll(int fd, void* buf, size_t n, off_t off, const std::string& path);
+
 // Memo text lives in a side file; a store reads and appends its blocks.
 class MemoStore {
 public:
@@ -30,11 +35,21 @@ public:
     virtual void write(const std::string& bytes, char* fieldBytes, int length) = 0;
 };
 
-// Numbers in N and F columns: "." decimal point, right aligned, blanks for empty.
-double parseNumeric(const char* p, int length);
-Date parseDate(const char* p);
+// Numbers in N and F columns: "." decimal point, blanks for empty (read as 0). False,
+// with 0, for anything else.
+bool parseNumeric(const char* p, int length, double& out);
+// A D column's 8 bytes: YYYYMMDD of a real day, or blanks (or zeros) for the empty date.
+bool parseDate(const char* p, Date& out);
 
-Value decodeField(const Schema& s, int field, const char* record, const MemoStore* memo);
+// Throws Error (Damaged) naming the table, the row and the column of a stored value that
+// is not what its column says.
+[[noreturn]] void badStored(const Schema& s, int field, size_t recno, const char* what, std::string_view bytes);
+
+// Throws Error (Damaged) for a row whose delete mark is neither blank nor "*".
+[[noreturn]] void badDeleteMark(char mark, size_t recno, const std::string& path);
+
+// One column of a stored row as a value; `recno` names the row in errors.
+Value decodeField(const Schema& s, int field, const char* record, const MemoStore* memo, size_t recno);
 // Throws Error with the given path on a value that does not fit.
 void encodeField(const Schema& s, int field, const Value& v, char* record, MemoStore* memo,
                  const std::string& path);

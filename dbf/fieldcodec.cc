@@ -69,27 +69,56 @@ std::string twoDigits(int v) {
 
 }  // namespace
 
-double parseNumeric(const char* p, int length) {
+bool parseNumeric(const char* p, int length, double& out) {
+    out = 0.0;
     const char* b = p;
     const char* e = p + length;
-    while (b < e && (*b == ' ' || *b == '\0' || *b == '*')) ++b;
-    while (e > b && (e[-1] == ' ' || e[-1] == '\0' || e[-1] == '*')) --e;
-    if (b == e) return 0.0;
+    while (b < e && (*b == ' ' || *b == '\0')) ++b;
+    while (e > b && (e[-1] == ' ' || e[-1] == '\0')) --e;
+    if (b == e) return true;
+    const char* digits = b + (*b == '+' || *b == '-');
     if (*b == '+') ++b;
-    double v = 0.0;
-    auto r = std::from_chars(b, e, v);
-    if (r.ec != std::errc()) return 0.0;
-    return v;
+    // from_chars also takes "inf" and "nan", which no dBase writer stores.
+    if (digits == e || !((*digits >= '0' && *digits <= '9') || *digits == '.')) return false;
+    auto r = std::from_chars(b, e, out);
+    if (r.ec != std::errc() || r.ptr != e) {
+        out = 0.0;
+        return false;
+    }
+    return true;
 }
 
-Date parseDate(const char* p) {
+bool parseDate(const char* p, Date& out) {
+    out = {};
+    if (isBlank(p, 8)) return true;
     int v[8];
+    bool zeros = true;
     for (int i = 0; i < 8; ++i) {
-        if (p[i] < '0' || p[i] > '9') return {};
+        if (p[i] < '0' || p[i] > '9') return false;
         v[i] = p[i] - '0';
+        zeros = zeros && v[i] == 0;
     }
+    if (zeros) return true;   // some writers store an empty date as zeros
     Date d{v[0] * 1000 + v[1] * 100 + v[2] * 10 + v[3], v[4] * 10 + v[5], v[6] * 10 + v[7]};
-    return d.valid() ? d : Date{};
+    if (!d.valid()) return false;
+    out = d;
+    return true;
+}
+
+static std::string shownBytes(std::string_view bytes) {
+    std::string out;
+    for (char c : bytes) {
+        auto u = static_cast<unsigned char>(c);
+        out += u >= 0x20 && u < 0x7F ? c : '?';
+    }
+    return out;
+}
+
+void badStored(const Schema& s, int field, size_t recno, const char* what, std::string_view bytes) {
+    const Field& f = s.fields()[field];
+    throw Error(ErrorCode::Damaged, s.source(),
+                "La tabla está dañada: el registro " + std::to_string(recno + 1) + " tiene en el campo " + f.name +
+                    " \"" + shownBytes(bytes) + "\", que no es " + what);
 }
 
 Value emptyValue(const Field& f) {
@@ -103,7 +132,7 @@ Value emptyValue(const Field& f) {
     }
 }
 
-Value decodeField(const Schema& s, int field, const char* rec, const MemoStore* memo) {
+Value decodeField(const Schema& s, int field, const char* rec, const MemoStore* memo, size_t recno) {
     const Field& f = s.fields()[field];
     if (f.nullable && nullBitSet(s, field, rec)) return Null{};
     const char* p = rec + f.offset;
@@ -111,9 +140,22 @@ Value decodeField(const Schema& s, int field, const char* rec, const MemoStore* 
     switch (f.type) {
     case FieldType::Character: return decode(s.codePage(), std::string_view(p, f.length));
     case FieldType::Numeric:
-    case FieldType::Float: return parseNumeric(p, f.length);
-    case FieldType::Date: return parseDate(p);
-    case FieldType::Logical: return *p == 'T' || *p == 't' || *p == 'Y' || *p == 'y';
+    case FieldType::Float: {
+        double d;
+        if (!parseNumeric(p, f.length, d)) badStored(s, field, recno, "un número", {p, static_cast<size_t>(f.length)});
+        return d;
+    }
+    case FieldType::Date: {
+        Date d;
+        if (!parseDate(p, d)) badStored(s, field, recno, "una fecha", {p, 8});
+        return d;
+    }
+    case FieldType::Logical:
+        switch (*p) {
+        case 'T': case 't': case 'Y': case 'y': return true;
+        case 'F': case 'f': case 'N': case 'n': case '?': case ' ': case '\0': return false;
+        default: badStored(s, field, recno, "un valor lógico", {p, 1});
+        }
     case FieldType::Integer: return static_cast<double>(static_cast<int32_t>(le32(u)));
     case FieldType::Currency: return static_cast<double>(le64(u)) / 10000.0;
     case FieldType::Double: {
@@ -126,12 +168,17 @@ Value decodeField(const Schema& s, int field, const char* rec, const MemoStore* 
         if (isBlank(p, 8)) return DateTime{};
         int64_t jd = static_cast<int32_t>(le32(u));
         int32_t ms = static_cast<int32_t>(le32(u + 4));
-        if (jd <= 0) return DateTime{};
-        DateTime t{Date::fromJulianDay(jd), ms};
-        if (!t.date.valid() || ms < 0 || ms >= 86400000) return DateTime{};
+        DateTime t{jd > 0 ? Date::fromJulianDay(jd) : Date{}, ms};
+        if (jd <= 0 || !t.date.valid() || ms < 0 || ms >= 86400000)
+            badStored(s, field, recno, "una fecha y hora", {p, 8});
         return t;
     }
-    case FieldType::Memo: return memo ? decode(s.codePage(), memo->read(p, f.length)) : std::string();
+    case FieldType::Memo:
+        if (f.length != 4)
+            for (int i = 0; i < f.length; ++i)
+                if (p[i] != ' ' && p[i] != '\0' && (p[i] < '0' || p[i] > '9'))
+                    badStored(s, field, recno, "una referencia al archivo de memos", {p, static_cast<size_t>(f.length)});
+        return memo ? decode(s.codePage(), memo->read(p, f.length)) : std::string();
     }
     return Null{};
 }

@@ -3,6 +3,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace dbf {
 
@@ -10,15 +11,53 @@ namespace dbf {
 // regard to letter case (exact spelling first). Empty when none exists.
 std::optional<std::string> findNoCase(const std::string& path);
 
-// A fresh name beside the given path for a file that will be renamed over it.
+// A fresh name beside `path` (`path`.~<pid>_<n>) for a table that Table::create makes and
+// that is then renamed over `path`: create never follows a link planted under a name.
+// A file opened under such a name by the caller itself comes from createSiblingTemp.
 std::string siblingTempName(const std::string& path);
 
+// A new file beside `path` that will be renamed over it.
+struct TempFile {
+    int fd = -1;
+    std::string path;
+};
+
+// Creates the file under a fresh name (`path`.~<pid>_<n>): never one that exists, and a
+// link planted under that name is not followed; another name is tried instead.
+TempFile createSiblingTemp(const std::string& path, int mode = 0644);
+
 // Removes the unfinished files that processes killed while replacing `path` left beside
-// it (siblingTempName names of a process that no longer runs). Returns how many.
+// it (createSiblingTemp names of a process that no longer runs). A file that a
+// replacement's note names is put in place instead (see replaceTogether). Returns how
+// many were removed.
 int removeStaleTemps(const std::string& path);
+// The same for every file of the folder.
+int removeStaleTempsIn(const std::string& folder);
 
 // Flushes a file and renames it over the target, then flushes the folder, so the
 // target is either the old file or the complete new one.
 void durableRename(int fd, const std::string& from, const std::string& to);
+
+// One flushed temporary file (createSiblingTemp) and the file it replaces, in one folder.
+struct Move {
+    std::string from, to;
+};
+
+// Flushes the files and renames them over theirs as one step, so that a crash at any
+// moment leaves all of them old or all of them new: a note naming the moves (`note`, in
+// the same folder) is flushed first and removed last, and a replacement it names that a
+// killed process left half done is finished by finishReplace. `committed` turns true once
+// the note is in place: from then on the new files belong to the note, and a failure
+// must leave them where they are.
+void replaceTogether(const std::vector<Move>& moves, const std::string& note, bool& committed);
+
+// The note of a table's replacements: the table's path with ".~replace".
+std::string replaceNoteOf(const std::string& tablePath);
+
+// Finishes the replacement a note names when its writer is gone (a writer holds a lock
+// on its note until it removes it): the files still beside their targets are renamed
+// over them, then the note goes. False when there is no note or its writer still runs;
+// throws Error when there is one that cannot be finished (a folder without write access).
+bool finishReplace(const std::string& note);
 
 }  // namespace dbf

@@ -131,9 +131,9 @@ void Index::save(const std::string& idxPath) const {
     w.buf += keys_;
     for (uint32_t r : recnos_) w.u32(r);
     w.u64(fnv(w.buf.data(), w.buf.size()));
-    std::string tmp = siblingTempName(idxPath);
-    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) throw Error(ErrorCode::Io, idxPath, "No se pudo crear el índice");
+    TempFile made = createSiblingTemp(idxPath);
+    const int fd = made.fd;
+    const std::string& tmp = made.path;
     size_t done = 0;
     while (done < w.buf.size()) {
         ssize_t r = ::write(fd, w.buf.data() + done, w.buf.size() - done);
@@ -180,13 +180,17 @@ Index Index::openOrBuild(Table& table, const std::string& idxPath, std::vector<s
         bool same = sizes && ix.keyFields_.size() == keyFields.size() &&
                     std::equal(keyFields.begin(), keyFields.end(), ix.keyFields_.begin(),
                                [](const std::string& a, const std::string& b) { return sameName(a, b); });
-        if (same && ix.stamp_ == table.stamp() &&
+        size_t expected = 0;
+        if (same)
+            for (const std::string& name : keyFields) expected += partLength(table.field(name));
+        if (same && expected == ix.keyLength_ && ix.stamp_ == table.stamp() &&
             fnv(buf.data(), buf.size() - 8) == Reader{buf, buf.size() - 8}.u64()) {
             ix.keys_ = rd.bytes(static_cast<size_t>(n) * ix.keyLength_);
             ix.recnos_.resize(n);
             for (uint32_t i = 0; i < n; ++i) ix.recnos_[i] = rd.u32();
             ix.keyFields_ = std::move(keyFields);
-            return ix;
+            if (ix.inOrder()) return ix;
+            keyFields = std::move(ix.keyFields_);
         }
     }
     Index ix = build(table, std::move(keyFields));
@@ -196,6 +200,16 @@ Index Index::openOrBuild(Table& table, const std::string& idxPath, std::vector<s
         // A folder we cannot write to still gets a working index in memory.
     }
     return ix;
+}
+
+// Seeks search by halves: keys out of order would find wrong rows.
+bool Index::inOrder() const {
+    const size_t kl = keyLength_;
+    for (size_t i = 1; i < recnos_.size(); ++i) {
+        int c = std::memcmp(keys_.data() + (i - 1) * kl, keys_.data() + i * kl, kl);
+        if (c > 0 || (c == 0 && recnos_[i - 1] >= recnos_[i])) return false;
+    }
+    return true;
 }
 
 void Index::refresh(Table& table) {
@@ -209,7 +223,10 @@ std::string Index::key(Table& table, const std::vector<Value>& parts) const {
         const Field& f = table.field(keyFields_[i]);
         Value v = i < parts.size() ? parts[i] : detail::emptyValue(f);
         if (numericKey(f)) {
-            putSortableNumber(k, v.isText() ? detail::parseNumeric(v.text().data(), static_cast<int>(v.text().size())) : v.number());
+            double d = v.number();
+            // Text that is no number can equal no stored key.
+            if (v.isText() && !detail::parseNumeric(v.text().data(), static_cast<int>(v.text().size()), d)) return std::string();
+            putSortableNumber(k, d);
             continue;
         }
         std::string enc;

@@ -52,6 +52,7 @@ private:
     std::vector<uint32_t> recnos_;  // parallel to keys_
 
     std::pair<size_t, size_t> range(std::string_view key) const;
+    bool inOrder() const;
 };
 
 }  // namespace dbf

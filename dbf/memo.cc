@@ -22,13 +22,19 @@ uint32_t be32(const unsigned char* p) {
 }
 void putBe32(unsigned char* p, uint32_t v) { p[0] = v >> 24; p[1] = (v >> 16) & 0xFF; p[2] = (v >> 8) & 0xFF; p[3] = v & 0xFF; }
 
+uint32_t le32(const unsigned char* p) {
+    return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
+}
+void putLe32(unsigned char* p, uint32_t v) { p[0] = v & 0xFF; p[1] = (v >> 8) & 0xFF; p[2] = (v >> 16) & 0xFF; p[3] = v >> 24; }
+
 class MemoFile : public detail::MemoStore {
 public:
-    MemoFile(std::string path, int fd, bool fpt) : path_(std::move(path)), fd_(fd), fpt_(fpt) {
-        unsigned char h[8] = {};
-        if (::pread(fd_, h, 8, 0) != 8) throw Error(ErrorCode::Damaged, path_, "El archivo de memos está dañado");
-        block_ = fpt_ ? ((h[6] << 8) | h[7]) : kDbtBlock;
-        if (block_ == 0) block_ = fpt_ ? kFptBlock : kDbtBlock;
+    MemoFile(std::string path, int fd, MemoKind kind) : path_(std::move(path)), fd_(fd), kind_(kind) {
+        unsigned char h[22] = {};
+        if (::pread(fd_, h, sizeof h, 0) != static_cast<ssize_t>(sizeof h)) damaged();
+        if (kind_ == MemoKind::Fpt) block_ = (h[6] << 8) | h[7];
+        else if (kind_ == MemoKind::DBase4) block_ = h[20] | (h[21] << 8);
+        if (block_ == 0) block_ = kind_ == MemoKind::Fpt ? kFptBlock : kDbtBlock;
     }
     ~MemoFile() override { ::close(fd_); }
 
@@ -36,18 +42,27 @@ public:
         uint32_t blockNo = reference(field, length);
         if (blockNo == 0) return {};
         struct stat st;
-        if (::fstat(fd_, &st) != 0) return {};
-        off_t at = static_cast<off_t>(blockNo) * block_;
-        if (at >= st.st_size) throw Error(ErrorCode::Damaged, path_, "El archivo de memos está dañado");
-        if (fpt_) {
+        if (::fstat(fd_, &st) != 0) throw Error(ErrorCode::Io, path_, std::string("Error al leer el memo: ") + std::strerror(errno));
+        const off_t at = static_cast<off_t>(blockNo) * block_;
+        if (at >= st.st_size) damaged();
+        if (kind_ != MemoKind::DBase3) {
             unsigned char h[8];
-            if (::pread(fd_, h, 8, at) != 8) throw Error(ErrorCode::Damaged, path_, "El archivo de memos está dañado");
-            uint32_t len = be32(h + 4);
-            if (at + 8 + static_cast<off_t>(len) > st.st_size)
-                throw Error(ErrorCode::Damaged, path_, "El archivo de memos está dañado");
-            std::string s(len, '\0');
-            if (len && ::pread(fd_, s.data(), len, at + 8) != static_cast<ssize_t>(len))
-                throw Error(ErrorCode::Damaged, path_, "El archivo de memos está dañado");
+            if (::pread(fd_, h, 8, at) != 8) damaged();
+            // FoxPro: type and length of the text, big-endian. dBase IV: FF FF, the offset of
+            // the text (8) and the length with those 8 bytes, little-endian.
+            off_t from = at + 8, len = 0;
+            if (kind_ == MemoKind::Fpt) {
+                len = be32(h + 4);
+            } else {
+                const uint32_t start = h[2] | (h[3] << 8);
+                const uint32_t total = le32(h + 4);
+                if (h[0] != 0xFF || h[1] != 0xFF || start < 8 || total < start) damaged();
+                from = at + start;
+                len = total - start;
+            }
+            if (from + len > st.st_size) damaged();
+            std::string s(static_cast<size_t>(len), '\0');
+            if (len && ::pread(fd_, s.data(), s.size(), from) != static_cast<ssize_t>(s.size())) damaged();
             return s;
         }
         std::string s;
@@ -75,16 +90,29 @@ public:
         fl.l_len = 1;
         while (::fcntl(fd_, F_OFD_SETLKW, &fl) != 0 && errno == EINTR) {}
         unsigned char h[4];
-        if (::pread(fd_, h, 4, 0) != 4) throw Error(ErrorCode::Damaged, path_, "El archivo de memos está dañado");
-        uint32_t next = fpt_ ? be32(h) : (h[0] | (h[1] << 8) | (h[2] << 16) | (static_cast<uint32_t>(h[3]) << 24));
+        if (::pread(fd_, h, 4, 0) != 4) {
+            fl.l_type = F_UNLCK;
+            ::fcntl(fd_, F_OFD_SETLK, &fl);
+            damaged();
+        }
+        const bool fpt = kind_ == MemoKind::Fpt;
+        uint32_t next = fpt ? be32(h) : le32(h);
         std::string data;
-        if (fpt_) {
-            data.resize(8);
-            putBe32(reinterpret_cast<unsigned char*>(data.data()), 1);
-            putBe32(reinterpret_cast<unsigned char*>(data.data()) + 4, static_cast<uint32_t>(bytes.size()));
-            data += bytes;
-        } else {
+        if (kind_ == MemoKind::DBase3) {
             data = bytes + "\x1A\x1A";
+        } else {
+            data.resize(8);
+            auto* u = reinterpret_cast<unsigned char*>(data.data());
+            if (fpt) {
+                putBe32(u, 1);
+                putBe32(u + 4, static_cast<uint32_t>(bytes.size()));
+            } else {
+                u[0] = u[1] = 0xFF;
+                u[2] = 8;
+                u[3] = 0;
+                putLe32(u + 4, static_cast<uint32_t>(bytes.size() + 8));
+            }
+            data += bytes;
         }
         uint32_t blocks = static_cast<uint32_t>((data.size() + block_ - 1) / block_);
         data.resize(static_cast<size_t>(blocks) * block_, '\0');
@@ -92,8 +120,8 @@ public:
         if (ok) {
             uint32_t after = next + blocks;
             unsigned char nh[4];
-            if (fpt_) putBe32(nh, after);
-            else { nh[0] = after & 0xFF; nh[1] = (after >> 8) & 0xFF; nh[2] = (after >> 16) & 0xFF; nh[3] = after >> 24; }
+            if (fpt) putBe32(nh, after);
+            else putLe32(nh, after);
             ok = ::pwrite(fd_, nh, 4, 0) == 4;
         }
         fl.l_type = F_UNLCK;
@@ -105,8 +133,10 @@ public:
 private:
     std::string path_;
     int fd_;
-    bool fpt_;
-    uint32_t block_ = kFptBlock;
+    MemoKind kind_;
+    uint32_t block_ = kDbtBlock;
+
+    [[noreturn]] void damaged() const { throw Error(ErrorCode::Damaged, path_, "El archivo de memos está dañado"); }
 
     static uint32_t reference(const char* field, int length) {
         if (length == 4) {
@@ -134,29 +164,33 @@ private:
 
 }  // namespace
 
-void createMemoFile(const std::string& path, bool fpt) {
-    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) throw Error(ErrorCode::Io, path, std::string("No se pudo crear el archivo de memos: ") + std::strerror(errno));
+void initMemoFile(int fd, const std::string& path, MemoKind kind) {
     unsigned char h[512] = {};
-    if (fpt) {
+    switch (kind) {
+    case MemoKind::Fpt:
         putBe32(h, 512 / kFptBlock);   // first free block after the header
-        h[6] = 0;
         h[7] = kFptBlock;
-    } else {
+        break;
+    case MemoKind::DBase3:
         h[0] = 1;
         h[16] = 0x03;
+        break;
+    case MemoKind::DBase4:
+        h[0] = 1;
+        h[20] = kDbtBlock & 0xFF;
+        h[21] = kDbtBlock >> 8;
+        break;
     }
-    bool ok = ::pwrite(fd, h, sizeof h, 0) == static_cast<ssize_t>(sizeof h);
-    ::close(fd);
-    if (!ok) throw Error(ErrorCode::Io, path, "No se pudo crear el archivo de memos");
+    if (::pwrite(fd, h, sizeof h, 0) != static_cast<ssize_t>(sizeof h))
+        throw Error(ErrorCode::Io, path, std::string("No se pudo crear el archivo de memos: ") + std::strerror(errno));
 }
 
-std::unique_ptr<detail::MemoStore> openMemoStore(const std::string& path, bool fpt, bool writable, CodePage) {
+std::unique_ptr<detail::MemoStore> openMemoStore(const std::string& path, MemoKind kind, bool writable) {
     int fd = ::open(path.c_str(), (writable ? O_RDWR : O_RDONLY) | O_CLOEXEC);
     if (fd < 0 && writable) fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) throw Error(ErrorCode::Io, path, std::string("No se pudo abrir el archivo de memos: ") + std::strerror(errno));
     try {
-        return std::make_unique<MemoFile>(path, fd, fpt);
+        return std::make_unique<MemoFile>(path, fd, kind);
     } catch (...) {
         ::close(fd);
         throw;

@@ -18,8 +18,8 @@ std::string upper(std::string_view s) {
 
 }  // namespace
 
-Schema::Schema(std::vector<Field> fields, CodePage cp, int nullFlagsOffset)
-    : fields_(std::move(fields)), cp_(cp), nullFlagsOffset_(nullFlagsOffset) {
+Schema::Schema(std::vector<Field> fields, CodePage cp, int nullFlagsOffset, std::string source)
+    : fields_(std::move(fields)), cp_(cp), nullFlagsOffset_(nullFlagsOffset), source_(std::move(source)) {
     int bit = 0;
     for (size_t i = 0; i < fields_.size(); ++i) {
         byName_.emplace(upper(fields_[i].name), static_cast<int>(i));
@@ -52,7 +52,7 @@ std::string_view RowView::raw(int field) const {
     return {bytes_ + f.offset, static_cast<size_t>(f.length)};
 }
 
-Value RowView::value(int field) const { return detail::decodeField(*schema_, field, bytes_, schema_->memo()); }
+Value RowView::value(int field) const { return detail::decodeField(*schema_, field, bytes_, schema_->memo(), recno_); }
 
 Value RowView::value(std::string_view name) const {
     int i = schema_->index(name);

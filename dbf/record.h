@@ -19,11 +19,13 @@ namespace detail { class MemoStore; }
 // The columns of a table and how to find them by name.
 class Schema {
 public:
-    Schema(std::vector<Field> fields, CodePage cp, int nullFlagsOffset = -1);
+    // `source` is the table file, named in errors about its stored values.
+    Schema(std::vector<Field> fields, CodePage cp, int nullFlagsOffset = -1, std::string source = {});
     const std::vector<Field>& fields() const { return fields_; }
     int index(std::string_view name) const;    // -1 when missing
     size_t size() const { return fields_.size(); }
     CodePage codePage() const { return cp_; }
+    const std::string& source() const { return source_; }
     int nullFlagsOffset() const { return nullFlagsOffset_; }
     int nullBit(int field) const { return nullBits_[field]; }   // -1 when not nullable
     // The memo file of the open table, for tables with memo columns.
@@ -36,6 +38,7 @@ private:
     CodePage cp_;
     int nullFlagsOffset_;
     std::vector<int> nullBits_;
+    std::string source_;
     mutable detail::MemoStore* memo_ = nullptr;
 };
 

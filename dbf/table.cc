@@ -8,7 +8,12 @@
 #include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <condition_variable>
 #include <ctime>
+#include <exception>
+#include <mutex>
+#include <thread>
+#include <strings.h>
 
 #include "dbf/detail.h"
 #include "dbf/files.h"
@@ -63,7 +68,9 @@ private:
     off_t start_;
 };
 
-void preadAll(int fd, void* buf, size_t n, off_t off, const std::string& path) {
+}  // namespace
+
+void detail::preadAll(int fd, void* buf, size_t n, off_t off, const std::string& path) {
     auto* p = static_cast<char*>(buf);
     while (n > 0) {
         ssize_t r = ::pread(fd, p, n, off);
@@ -75,6 +82,10 @@ void preadAll(int fd, void* buf, size_t n, off_t off, const std::string& path) {
         off += r;
     }
 }
+
+namespace {
+
+using detail::preadAll;
 
 void pwriteAll(int fd, const void* buf, size_t n, off_t off, const std::string& path) {
     const auto* p = static_cast<const char*>(buf);
@@ -98,6 +109,25 @@ bool validType(char t) {
 }
 
 bool isExtendedVersion(uint8_t v) { return v == 0x30 || v == 0x31 || v == 0x32; }
+
+// Kinds only the extended layout has.
+bool isExtendedKind(FieldType t) {
+    return t == FieldType::Integer || t == FieldType::DateTime || t == FieldType::Currency || t == FieldType::Double;
+}
+
+// The one width a kind is stored in, or 0 for kinds whose width is chosen.
+int fixedWidth(FieldType t, Format format) {
+    switch (t) {
+    case FieldType::Date: return 8;
+    case FieldType::Logical: return 1;
+    case FieldType::Integer: return 4;
+    case FieldType::DateTime:
+    case FieldType::Currency:
+    case FieldType::Double: return 8;
+    case FieldType::Memo: return format == Format::DBase3 ? 10 : 4;
+    default: return 0;
+    }
+}
 
 void stampToday(unsigned char* header) {
     std::time_t now = std::time(nullptr);
@@ -124,21 +154,10 @@ Layout makeLayout(std::vector<Field> fields, Format format, const std::string& p
     for (Field& f : fields) {
         if (f.name.empty() || f.name.size() > 10)
             throw Error(ErrorCode::BadValue, path, "Nombre de campo no válido: \"" + f.name + "\"");
-        bool ext = f.type == FieldType::Integer || f.type == FieldType::DateTime ||
-                   f.type == FieldType::Currency || f.type == FieldType::Double;
-        if (format == Format::DBase3 && (ext || f.nullable))
+        if (format == Format::DBase3 && (isExtendedKind(f.type) || f.nullable))
             throw Error(ErrorCode::BadValue, path,
                         "El campo " + f.name + " no existe en el formato dBase III");
-        switch (f.type) {
-        case FieldType::Date: f.length = 8; break;
-        case FieldType::Logical: f.length = 1; break;
-        case FieldType::Integer: f.length = 4; break;
-        case FieldType::DateTime:
-        case FieldType::Currency:
-        case FieldType::Double: f.length = 8; break;
-        case FieldType::Memo: f.length = format == Format::DBase3 ? 10 : 4; break;
-        default: break;
-        }
+        if (int fixed = fixedWidth(f.type, format)) f.length = fixed;
         if (f.length < 1 || f.length > 254 || f.decimals < 0 || f.decimals > 18 ||
             ((f.type == FieldType::Numeric || f.type == FieldType::Float) && f.length > 20))
             throw Error(ErrorCode::BadValue, path, "Ancho no válido para el campo " + f.name);
@@ -192,6 +211,9 @@ std::string buildHeader(const Layout& l, Format format, CodePage cp, uint32_t re
     return h;
 }
 
+// The memo file kind of the tables this engine writes.
+MemoKind memoKindOf(Format format) { return format == Format::Extended ? MemoKind::Fpt : MemoKind::DBase3; }
+
 std::string memoPathFor(const std::string& path, Format format) {
     std::string base = path;
     size_t dot = base.find_last_of('.');
@@ -200,7 +222,41 @@ std::string memoPathFor(const std::string& path, Format format) {
     return base + (format == Format::Extended ? ".fpt" : ".dbt");
 }
 
+// Where a new memo file of this format goes: beside the table under the format's name,
+// spelled as the one there now when it has that name.
+std::string memoTargetFor(const std::string& table, Format format, const std::string& current) {
+    std::string target = memoPathFor(table, format);
+    return !current.empty() && ::strcasecmp(current.c_str(), target.c_str()) == 0 ? current : target;
+}
+
+std::string folderOf(const std::string& path) {
+    size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+}
+
+// Renames a finished new table file, with its memo file when it has one, over the old
+// ones. The pair goes as one step: a crash leaves the old table with its old memos or
+// the new one with its new memos, never one with the other's.
+void putInPlace(int fd, const std::string& tmp, const std::string& target, const std::string& memoTmp,
+                const std::string& memoTarget, bool& committed) {
+    if (memoTmp.empty()) {
+        durableRename(fd, tmp, target);
+        committed = true;
+        return;
+    }
+    replaceTogether({{memoTmp, memoTarget}, {tmp, target}}, replaceNoteOf(target), committed);
+}
+
 }  // namespace
+
+void detail::badDeleteMark(char mark, size_t recno, const std::string& path) {
+    char shown[8];
+    std::snprintf(shown, sizeof shown, std::isprint(static_cast<unsigned char>(mark)) ? "\"%c\"" : "0x%02X",
+                  static_cast<unsigned char>(mark));
+    throw Error(ErrorCode::Damaged, path,
+                "La tabla está dañada: el registro " + std::to_string(recno + 1) +
+                    " tiene una marca de borrado no válida (" + shown + ")");
+}
 
 struct Table::Impl {
     std::string path;
@@ -258,6 +314,13 @@ struct Table::Impl {
         return count;
     }
 
+    // Whether a stored row is marked deleted; a mark other than blank or "*" is damage.
+    bool deletedMark(char mark, size_t recno) const {
+        if (mark == ' ') return false;
+        if (mark == '*') return true;
+        detail::badDeleteMark(mark, recno, path);
+    }
+
     off_t rowOffset(size_t recno) const { return static_cast<off_t>(headerLength) + static_cast<off_t>(recno) * recordLength; }
 
     void checkRecno(size_t recno) {
@@ -313,57 +376,114 @@ struct Table::Impl {
         pwriteAll(fd, h + 1, 3, 1, path);
     }
 
-    size_t appendRows(const std::string& rows, size_t n) {
+    // Whole rows stored after the counted ones, up to the end mark or the end of the
+    // file. An append killed before its count leaves at most one; more mean a count that
+    // lost rows.
+    size_t rowsBeyondCount() {
+        struct stat st;
+        if (::fstat(fd, &st) != 0) throw Error(ErrorCode::Io, path, "Error al leer la tabla: " + sysMessage());
+        const auto size = static_cast<uint64_t>(st.st_size);
+        const auto rl = static_cast<uint64_t>(recordLength);
+        uint64_t at = static_cast<uint64_t>(rowOffset(count));
+        size_t rows = 0;
+        std::string buf;
+        while (at + rl <= size) {
+            const uint64_t whole = std::min<uint64_t>((size - at) / rl, std::max<uint64_t>(1, kScanChunk / rl));
+            buf.resize(whole * rl);
+            preadAll(fd, buf.data(), buf.size(), static_cast<off_t>(at), path);
+            for (uint64_t i = 0; i < whole; ++i) {
+                char mark = buf[i * rl];
+                if (mark != ' ' && mark != '*') return rows;
+                ++rows;
+            }
+            at += whole * rl;
+        }
+        return rows;
+    }
+
+    // Refuses a write that would lose rows a damaged count hides.
+    void refuseRowsBeyondCount() {
+        refreshCount();
+        struct stat st;
+        if (::fstat(fd, &st) != 0) throw Error(ErrorCode::Io, path, "Error al leer la tabla: " + sysMessage());
+        if (static_cast<uint64_t>(st.st_size) < static_cast<uint64_t>(rowOffset(count)) + 2ull * recordLength) return;
+        size_t beyond = rowsBeyondCount();
+        if (beyond >= 2)
+            throw Error(ErrorCode::Damaged, path,
+                        "La tabla está dañada: tiene " + std::to_string(beyond) +
+                            " registros completos después de los " + std::to_string(count) +
+                            " que cuenta su encabezado; no se modifica para no perderlos");
+    }
+
+    // Appends under the append lock, when `allowed` (if given) says yes there. The rows go
+    // after the old end mark's byte, with their own end mark; then the old end mark becomes
+    // the first row's delete mark, and last the count grows. A process killed before the
+    // last two one-byte and four-byte writes leaves the old end mark in place, so readers
+    // that go by the count and readers that go by the end mark see the same rows.
+    std::optional<size_t> appendRows(const std::string& rows, size_t n, const std::function<bool()>& allowed = {}) {
         RangeLock lock(fd, kHeaderLock, path);
-        uint32_t c = refreshCount();
+        if (allowed && !allowed()) return std::nullopt;
+        refuseRowsBeyondCount();
+        uint32_t c = count;
         if (static_cast<uint64_t>(c) + n > 0xFFFFFFFFull)
             throw Error(ErrorCode::ValueTooWide, path, "La tabla no admite más registros");
-        std::string buf = rows;
-        buf += '\x1A';
-        // Rows first, count after: a reader never counts a row that is not complete.
-        pwriteAll(fd, buf.data(), buf.size(), rowOffset(c), path);
+        const off_t at = rowOffset(c);
+        pwriteAll(fd, rows.data() + 1, rows.size() - 1, at + 1, path);
+        pwriteAll(fd, "\x1A", 1, at + static_cast<off_t>(rows.size()), path);
+        pwriteAll(fd, rows.data(), 1, at, path);
         writeCountAndDate(static_cast<uint32_t>(c + n));
         return c;
     }
 
+    // Reads the header and the field list. Anything that contradicts itself or the file
+    // is refused before a row is read: a table is read exactly or not at all.
     void parse(const std::string& p) {
         struct stat st;
         if (::fstat(fd, &st) != 0) throw Error(ErrorCode::Io, p, "Error al leer la tabla: " + sysMessage());
         const auto size = static_cast<uint64_t>(st.st_size);
-        if (size < 33) throw Error(ErrorCode::Damaged, p, "El archivo no es una tabla dBase (demasiado corto)");
+        const std::string notATable = "El archivo no es una tabla dBase";
+        if (size < 32) throw Error(ErrorCode::Damaged, p, notATable + " (demasiado corto)");
         unsigned char h[32];
         preadAll(fd, h, 32, 0, p);
         version = h[0];
         switch (version) {
         case 0x03: case 0x83: case 0x8B: case 0xF5: case 0x30: case 0x31: case 0x32: break;
-        default: throw Error(ErrorCode::Damaged, p, "El archivo no es una tabla dBase (versión desconocida)");
+        default: throw Error(ErrorCode::Damaged, p, notATable + " (versión desconocida)");
         }
         format = isExtendedVersion(version) ? Format::Extended : Format::DBase3;
-        auto cpOpt = codePageFromMark(h[29]);
-        if (!cpOpt) {
-            char hex[8];
-            std::snprintf(hex, sizeof hex, "0x%02X", h[29]);
-            throw Error(ErrorCode::CodePage, p, std::string("La tabla usa una página de códigos no soportada (") + hex + ")");
-        }
-        cp = *cpOpt;
         count = le32(h + 4);
         headerLength = le16(h + 8);
         recordLength = le16(h + 10);
-        if (headerLength < 33 || static_cast<uint64_t>(headerLength) > size || recordLength < 1)
-            throw Error(ErrorCode::Damaged, p, "La tabla está dañada: encabezado no válido");
+        // The header holds the 32 fixed bytes, one descriptor per column, the end mark of
+        // the list and, in the extended layout, a 263-byte area: no other length is right.
+        const int area = format == Format::Extended ? 263 : 0;
+        if (static_cast<uint64_t>(headerLength) > size || headerLength < 32 + 32 + 1 + area)
+            throw Error(ErrorCode::Damaged, p, notATable + " (encabezado dañado)");
+        const std::string damaged = "La tabla tiene el encabezado dañado: ";
         std::string desc(headerLength - 32, '\0');
         preadAll(fd, desc.data(), desc.size(), 32, p);
+        // Some dBase III writers put one NUL after the end mark: the byte before the first
+        // row tells that header from one whose length is off by one.
+        const bool nulAfterMark = format == Format::DBase3 && (headerLength - 34) % 32 == 0 &&
+                                  desc[desc.size() - 1] == '\0' && desc[desc.size() - 2] == '\x0D';
+        const int extra = area + (nulAfterMark ? 1 : 0);
+        if ((headerLength - 33 - extra) % 32 != 0)
+            throw Error(ErrorCode::Damaged, p,
+                        damaged + "su largo (" + std::to_string(headerLength) + ") no corresponde a una lista de campos");
+        const size_t descriptors = static_cast<size_t>(headerLength - 33 - extra) / 32;
+        if (static_cast<unsigned char>(desc[32 * descriptors]) != 0x0D)
+            throw Error(ErrorCode::Damaged, p, damaged + "la lista de campos no termina donde indica el largo del encabezado");
         fields.clear();
         int nullOffset = -1, nullLength = 0;
         int offset = 1;
-        size_t pos = 0;
-        bool terminated = false;
-        while (pos < desc.size()) {
-            if (static_cast<unsigned char>(desc[pos]) == 0x0D) { terminated = true; break; }
-            if (pos + 32 > desc.size()) break;
-            const auto* d = reinterpret_cast<const unsigned char*>(desc.data() + pos);
+        bool storedOffsets = false;
+        for (size_t k = 0; k < descriptors; ++k) {
+            const auto* d = reinterpret_cast<const unsigned char*>(desc.data() + 32 * k);
+            if (d[0] == 0x0D)
+                throw Error(ErrorCode::Damaged, p, damaged + "la lista de campos termina antes de lo que indica el largo del encabezado");
             char name[12] = {};
             std::memcpy(name, d, 11);
+            const std::string shown = std::isprint(d[11]) ? std::string(1, static_cast<char>(d[11])) : "?";
             char type = static_cast<char>(d[11]);
             int length = d[16];
             int decimals = d[17];
@@ -373,18 +493,38 @@ struct Table::Impl {
                 length += decimals * 256;
                 decimals = 0;
             }
-            if (type == '0' && (flags & 0x01)) {
+            if (name[0] == 0 || length < 1)
+                throw Error(ErrorCode::Damaged, p, damaged + "definición de campo no válida (campo " + std::to_string(k + 1) + ")");
+            // Columns lie one after another; the extended layout also stores each offset.
+            if (format == Format::Extended) {
+                uint32_t stored = le32(d + 12);
+                if (k == 0) storedOffsets = stored != 0;
+                if (storedOffsets && stored != static_cast<uint32_t>(offset))
+                    throw Error(ErrorCode::Damaged, p, damaged + "el campo " + std::string(name) + " no está donde dice su definición");
+            }
+            if (type == '0' && (flags & 0x01) && format == Format::Extended) {
+                if (nullOffset >= 0) throw Error(ErrorCode::Damaged, p, damaged + "dos campos _NullFlags");
                 nullOffset = offset;
                 nullLength = length;
             } else {
                 if (!validType(type))
-                    throw Error(ErrorCode::Damaged, p, std::string("La tabla tiene un campo de tipo desconocido '") +
-                                                           (std::isprint(static_cast<unsigned char>(type)) ? std::string(1, type) : "?") + "'");
-                if (length < 1 || name[0] == 0)
-                    throw Error(ErrorCode::Damaged, p, "La tabla está dañada: definición de campo no válida");
+                    throw Error(ErrorCode::Damaged, p, "La tabla tiene un campo de tipo no soportado '" + shown + "' (" + name + ")");
+                const FieldType ft = static_cast<FieldType>(type);
+                if (format == Format::DBase3 && isExtendedKind(ft))
+                    throw Error(ErrorCode::Damaged, p,
+                                damaged + "el campo " + std::string(name) + " es de un tipo que una tabla dBase III no tiene (" +
+                                    shown + ")");
+                int fixed = fixedWidth(ft, format);
+                if (fixed > 0 && length != fixed)
+                    throw Error(ErrorCode::Damaged, p,
+                                damaged + "el campo " + std::string(name) + " tiene un ancho no válido para su tipo (" + shown +
+                                    " de " + std::to_string(length) + " en vez de " + std::to_string(fixed) + ")");
+                for (const Field& other : fields)
+                    if (sameName(other.name, name))
+                        throw Error(ErrorCode::Damaged, p, damaged + "campo repetido " + std::string(name));
                 Field f;
                 f.name = name;
-                f.type = static_cast<FieldType>(type);
+                f.type = ft;
                 f.length = length;
                 f.decimals = decimals;
                 f.nullable = (flags & 0x02) != 0;
@@ -392,16 +532,23 @@ struct Table::Impl {
                 fields.push_back(f);
             }
             offset += length;
-            pos += 32;
         }
-        if (!terminated || fields.empty())
-            throw Error(ErrorCode::Damaged, p, "La tabla está dañada: lista de campos incompleta");
+        if (fields.empty()) throw Error(ErrorCode::Damaged, p, damaged + "la tabla no tiene campos");
         if (offset != recordLength)
-            throw Error(ErrorCode::Damaged, p, "La tabla está dañada: el largo del registro no coincide con sus campos");
+            throw Error(ErrorCode::Damaged, p, damaged + "el largo del registro no coincide con sus campos");
         if (nullOffset >= 0 && nullLength * 8 < static_cast<int>(std::count_if(fields.begin(), fields.end(), [](const Field& f) { return f.nullable; })))
-            throw Error(ErrorCode::Damaged, p, "La tabla está dañada: campo _NullFlags demasiado corto");
+            throw Error(ErrorCode::Damaged, p, damaged + "campo _NullFlags demasiado corto");
         if (nullOffset < 0)
             for (Field& f : fields) f.nullable = false;
+        // Only a sound header is asked for its code page: a file that is no table is not
+        // refused for its text.
+        auto cpOpt = codePageFromMark(h[29]);
+        if (!cpOpt) {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "0x%02X", h[29]);
+            throw Error(ErrorCode::CodePage, p, std::string("La tabla usa una página de códigos no soportada (") + hex + ")");
+        }
+        cp = *cpOpt;
         // The size is read again after the count: a writer in another process may have
         // appended since the first look, and rows always land before their count.
         if (::fstat(fd, &st) != 0) throw Error(ErrorCode::Io, p, "Error al leer la tabla: " + sysMessage());
@@ -410,7 +557,7 @@ struct Table::Impl {
             throw Error(ErrorCode::Damaged, p,
                         "La tabla está dañada: el encabezado indica " + std::to_string(count) +
                             " registros pero el archivo contiene menos");
-        schema = std::make_shared<const Schema>(fields, cp, nullOffset);
+        schema = std::make_shared<const Schema>(fields, cp, nullOffset, p);
     }
 
     void openMemo() {
@@ -418,11 +565,14 @@ struct Table::Impl {
         for (const Field& f : fields)
             if (f.type == FieldType::Memo) hasMemo = true;
         if (!hasMemo) return;
-        std::string guess = memoPathFor(path, format == Format::Extended || version == 0xF5 ? Format::Extended : Format::DBase3);
+        const MemoKind kind = format == Format::Extended || version == 0xF5 ? MemoKind::Fpt
+                              : version == 0x8B                            ? MemoKind::DBase4
+                                                                           : MemoKind::DBase3;
+        std::string guess = memoPathFor(path, kind == MemoKind::Fpt ? Format::Extended : Format::DBase3);
         auto found = findNoCase(guess);
         if (!found) throw Error(ErrorCode::NotFound, guess, "No existe el archivo de memos de la tabla");
         memoPath = *found;
-        memo = openMemoStore(memoPath, format == Format::Extended || version == 0xF5, access != Access::ReadOnly, cp);
+        memo = openMemoStore(memoPath, kind, access != Access::ReadOnly);
         schema->setMemo(memo.get());
     }
 };
@@ -433,25 +583,39 @@ Table& Table::operator=(Table&&) noexcept = default;
 Table::~Table() = default;
 
 Table Table::open(const std::string& path, Access access) {
+    // A replacement of the table and its memo file that a killed process left half done
+    // is finished first, so the two are never read from different generations.
+    finishReplace(replaceNoteOf(findNoCase(path).value_or(path)));
     auto found = findNoCase(path);
     if (!found) throw Error(ErrorCode::NotFound, path, "No existe la tabla");
     auto d = std::make_unique<Impl>();
     d->path = *found;
     d->access = access;
-    int flags = access == Access::ReadOnly ? O_RDONLY : O_RDWR;
-    d->fd = ::open(d->path.c_str(), flags | O_CLOEXEC);
-    if (d->fd < 0 && access == Access::Shared && (errno == EACCES || errno == EROFS)) {
-        d->access = Access::ReadOnly;
-        d->fd = ::open(d->path.c_str(), O_RDONLY | O_CLOEXEC);
-    }
-    if (d->fd < 0) throw Error(ErrorCode::Io, d->path, "No se pudo abrir la tabla: " + sysMessage());
-    short type = d->access == Access::Exclusive ? F_WRLCK : F_RDLCK;
-    if (!ofdLock(d->fd, type, kOpenLock, 1, false)) {
-        if (errno == EAGAIN || errno == EACCES)
-            throw Error(ErrorCode::InUse, d->path,
-                        d->access == Access::Exclusive ? "La tabla está en uso y no se puede abrir en forma exclusiva"
-                                                       : "La tabla está abierta en forma exclusiva por otro proceso");
-        throw Error(ErrorCode::Io, d->path, "No se pudo bloquear la tabla: " + sysMessage());
+    for (int attempt = 0;; ++attempt) {
+        int flags = d->access == Access::ReadOnly ? O_RDONLY : O_RDWR;
+        d->fd = ::open(d->path.c_str(), flags | O_CLOEXEC);
+        if (d->fd < 0 && d->access == Access::Shared && (errno == EACCES || errno == EROFS)) {
+            d->access = Access::ReadOnly;
+            d->fd = ::open(d->path.c_str(), O_RDONLY | O_CLOEXEC);
+        }
+        if (d->fd < 0) throw Error(ErrorCode::Io, d->path, "No se pudo abrir la tabla: " + sysMessage());
+        short type = d->access == Access::Exclusive ? F_WRLCK : F_RDLCK;
+        if (!ofdLock(d->fd, type, kOpenLock, 1, false)) {
+            if (errno == EAGAIN || errno == EACCES)
+                throw Error(ErrorCode::InUse, d->path,
+                            d->access == Access::Exclusive ? "La tabla está en uso y no se puede abrir en forma exclusiva"
+                                                           : "La tabla está abierta en forma exclusiva por otro proceso");
+            throw Error(ErrorCode::Io, d->path, "No se pudo bloquear la tabla: " + sysMessage());
+        }
+        // A holder that replaced the file between our open and our lock has let go of the
+        // old one by now: the lock then holds a file nobody else will see again.
+        struct stat mine, now;
+        if (::fstat(d->fd, &mine) == 0 && ::stat(d->path.c_str(), &now) == 0 && mine.st_ino == now.st_ino &&
+            mine.st_dev == now.st_dev)
+            break;
+        ::close(d->fd);
+        d->fd = -1;
+        if (attempt == 100) throw Error(ErrorCode::InUse, d->path, "La tabla se reemplaza una y otra vez; no se pudo abrir");
     }
     d->parse(d->path);
     d->openMemo();
@@ -460,6 +624,7 @@ Table Table::open(const std::string& path, Access access) {
 
 Table Table::create(const std::string& path, std::vector<Field> fields, Format format, CodePage cp, Access access) {
     if (fields.empty()) throw Error(ErrorCode::BadValue, path, "Una tabla necesita al menos un campo");
+    finishReplace(replaceNoteOf(findNoCase(path).value_or(path)));
     Layout l = makeLayout(std::move(fields), format, path);
     // Replacing a table someone holds would pull it from under them.
     if (auto existing = findNoCase(path)) {
@@ -471,24 +636,35 @@ Table Table::create(const std::string& path, std::vector<Field> fields, Format f
         }
     }
     std::string target = findNoCase(path).value_or(path);
-    std::string tmp = siblingTempName(target);
-    int fd = ::open(tmp.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) throw Error(ErrorCode::Io, target, "No se pudo crear la tabla: " + sysMessage());
+    removeStaleTempsIn(folderOf(target));
+    TempFile made = createSiblingTemp(target);
+    const int fd = made.fd;
+    const std::string& tmp = made.path;
+    std::string memoTmp;
+    bool committed = false;
     try {
         std::string h = buildHeader(l, format, cp, 0);
         h += '\x1A';
         pwriteAll(fd, h.data(), h.size(), 0, tmp);
+        const std::string memoTarget = memoTargetFor(target, format, findNoCase(memoPathFor(target, format)).value_or(""));
         if (l.hasMemo) {
-            std::string mtmp = siblingTempName(memoPathFor(target, format));
-            createMemoFile(mtmp, format == Format::Extended);
-            int mfd = ::open(mtmp.c_str(), O_RDONLY | O_CLOEXEC);
-            durableRename(mfd, mtmp, memoPathFor(target, format));
-            ::close(mfd);
+            TempFile memo = createSiblingTemp(memoTarget);
+            memoTmp = memo.path;
+            try {
+                initMemoFile(memo.fd, memo.path, memoKindOf(format));
+            } catch (...) {
+                ::close(memo.fd);
+                throw;
+            }
+            ::close(memo.fd);
         }
-        durableRename(fd, tmp, target);
+        putInPlace(fd, tmp, target, memoTmp, memoTarget, committed);
     } catch (...) {
         ::close(fd);
-        ::unlink(tmp.c_str());
+        if (!committed) {
+            ::unlink(tmp.c_str());
+            if (!memoTmp.empty()) ::unlink(memoTmp.c_str());
+        }
         throw;
     }
     ::close(fd);
@@ -504,6 +680,11 @@ const std::shared_ptr<const Schema>& Table::schema() const { return d_->schema; 
 int Table::fieldIndex(std::string_view name) const { return d_->schema->index(name); }
 int Table::recordLength() const { return d_->recordLength; }
 bool Table::isOpen() const { return d_ && d_->fd >= 0; }
+int Table::descriptor() const {
+    d_->requireOpen();
+    return d_->fd;
+}
+size_t Table::headerLength() const { return static_cast<size_t>(d_->headerLength); }
 
 const Field& Table::field(std::string_view name) const {
     int i = fieldIndex(name);
@@ -535,6 +716,7 @@ Record Table::read(size_t recno) {
     d_->checkRecno(recno);
     std::string row(d_->recordLength, '\0');
     preadAll(d_->fd, row.data(), row.size(), d_->rowOffset(recno), d_->path);
+    d_->deletedMark(row[0], recno);
     return RowView(d_->schema, row.data(), recno).record();
 }
 
@@ -549,7 +731,7 @@ bool Table::isDeleted(size_t recno) {
     d_->checkRecno(recno);
     char c;
     preadAll(d_->fd, &c, 1, d_->rowOffset(recno), d_->path);
-    return c == '*';
+    return d_->deletedMark(c, recno);
 }
 
 void Table::scan(const std::function<bool(const RowView&)>& fn) {
@@ -562,7 +744,7 @@ void Table::scan(const std::function<bool(const RowView&)>& fn) {
         preadAll(d_->fd, buf.data(), rows * rl, d_->rowOffset(start), d_->path);
         for (size_t i = 0; i < rows; ++i) {
             const char* p = buf.data() + i * rl;
-            if (*p == '*') continue;
+            if (d_->deletedMark(*p, start + i)) continue;
             if (!fn(RowView(d_->schema, p, start + i))) return;
         }
     }
@@ -585,7 +767,7 @@ size_t Table::append(const Record& rec) {
     std::string row;
     d_->encode(rec, row);
     row[0] = ' ';
-    return d_->appendRows(row, 1);
+    return *d_->appendRows(row, 1);
 }
 
 std::optional<size_t> Table::appendIf(const Record& rec, const std::function<bool()>& allowed) {
@@ -593,13 +775,7 @@ std::optional<size_t> Table::appendIf(const Record& rec, const std::function<boo
     std::string row;
     d_->encode(rec, row);
     row[0] = ' ';
-    RangeLock lock(d_->fd, kHeaderLock, d_->path);
-    if (!allowed()) return std::nullopt;
-    uint32_t c = d_->refreshCount();
-    row += '\x1A';
-    pwriteAll(d_->fd, row.data(), row.size(), d_->rowOffset(c), d_->path);
-    d_->writeCountAndDate(c + 1);
-    return c;
+    return d_->appendRows(row, 1, allowed);
 }
 
 size_t Table::appendAll(const std::vector<Record>& recs) {
@@ -612,7 +788,7 @@ size_t Table::appendAll(const std::vector<Record>& recs) {
         row[0] = ' ';
         rows += row;
     }
-    return d_->appendRows(rows, recs.size());
+    return *d_->appendRows(rows, recs.size());
 }
 
 void Table::update(size_t recno, const Record& rec) {
@@ -655,11 +831,13 @@ static void replaceFile(Table::Impl& d, const std::vector<Field>& fields, Format
                         const std::function<void(const std::function<void(const Record&)>&, const std::shared_ptr<const Schema>&, detail::MemoStore*)>& produce,
                         const std::function<bool(std::string&)>& rawRows = {}) {
     Layout l = makeLayout(fields, format, d.path);
-    std::string tmp = siblingTempName(d.path);
-    int fd = ::open(tmp.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) throw Error(ErrorCode::Io, d.path, "No se pudo crear el archivo temporal: " + sysMessage());
+    removeStaleTempsIn(folderOf(d.path));
+    TempFile made = createSiblingTemp(d.path);
+    const int fd = made.fd;
+    const std::string& tmp = made.path;
+    const std::string memoTarget = memoTargetFor(d.path, format, d.memoPath);
     std::string memoTmp;
-    std::unique_ptr<detail::MemoStore> memo;
+    bool committed = false;
     try {
         Table::Impl nd;
         nd.path = d.path;
@@ -668,11 +846,18 @@ static void replaceFile(Table::Impl& d, const std::vector<Field>& fields, Format
         nd.headerLength = l.headerLength;
         nd.recordLength = l.recordLength;
         nd.fields = l.fields;
-        nd.schema = std::make_shared<const Schema>(l.fields, d.cp, l.nullFlagsOffset);
+        nd.schema = std::make_shared<const Schema>(l.fields, d.cp, l.nullFlagsOffset, d.path);
         if (l.hasMemo) {
-            memoTmp = siblingTempName(memoPathFor(d.path, format));
-            createMemoFile(memoTmp, format == Format::Extended);
-            nd.memo = openMemoStore(memoTmp, format == Format::Extended, true, d.cp);
+            TempFile memoFile = createSiblingTemp(memoTarget);
+            memoTmp = memoFile.path;
+            try {
+                initMemoFile(memoFile.fd, memoTmp, memoKindOf(format));
+            } catch (...) {
+                ::close(memoFile.fd);
+                throw;
+            }
+            ::close(memoFile.fd);
+            nd.memo = openMemoStore(memoTmp, memoKindOf(format), true);
         }
         std::string out = buildHeader(l, format, d.cp, 0);
         off_t written = 0;
@@ -706,18 +891,14 @@ static void replaceFile(Table::Impl& d, const std::vector<Field>& fields, Format
         nd.memo.reset();
         if (d.access == Access::Exclusive && !ofdLock(fd, F_WRLCK, kOpenLock, 1, false))
             throw Error(ErrorCode::Io, d.path, "No se pudo bloquear la tabla nueva: " + sysMessage());
-        if (l.hasMemo) {
-            int mfd = ::open(memoTmp.c_str(), O_RDONLY | O_CLOEXEC);
-            std::string memoTarget = d.memoPath.empty() ? memoPathFor(d.path, format) : d.memoPath;
-            durableRename(mfd, memoTmp, memoTarget);
-            ::close(mfd);
-            d.memoPath = memoTarget;
-        }
-        durableRename(fd, tmp, d.path);
+        putInPlace(fd, tmp, d.path, memoTmp, memoTarget, committed);
+        if (l.hasMemo) d.memoPath = memoTarget;
     } catch (...) {
         ::close(fd);
-        ::unlink(tmp.c_str());
-        if (!memoTmp.empty()) ::unlink(memoTmp.c_str());
+        if (!committed) {
+            ::unlink(tmp.c_str());
+            if (!memoTmp.empty()) ::unlink(memoTmp.c_str());
+        }
         throw;
     }
     d.memo.reset();
@@ -729,6 +910,7 @@ static void replaceFile(Table::Impl& d, const std::vector<Field>& fields, Format
 
 void Table::pack() {
     d_->requireExclusive("Empaquetar");
+    d_->refuseRowsBeyondCount();
     bool hasMemo = d_->memo != nullptr;
     if (hasMemo) {
         std::vector<Record> live = readAll();
@@ -749,7 +931,7 @@ void Table::pack() {
         preadAll(d_->fd, buf.data(), buf.size(), d_->rowOffset(next), d_->path);
         next += rows;
         for (size_t i = 0; i < rows; ++i)
-            if (buf[i * rl] != '*') chunk.append(buf, i * rl, rl);
+            if (!d_->deletedMark(buf[i * rl], next - rows + i)) chunk.append(buf, i * rl, rl);
         return true;
     });
 }
@@ -761,6 +943,7 @@ void Table::zap() {
 
 void Table::rewrite(const std::vector<Record>& records) {
     d_->requireExclusive("Reescribir");
+    d_->refuseRowsBeyondCount();
     replaceFile(*d_, d_->fields, d_->format, [&](const std::function<void(const Record&)>& put, const auto&, auto*) {
         for (const Record& r : records) put(r);
     });
@@ -768,11 +951,79 @@ void Table::rewrite(const std::vector<Record>& records) {
 
 namespace {
 
+// Writes the chunks of a new file on a helper thread while the producer fills the next
+// one. The first failure comes back at the next hand-over or at the end.
+class ChunkWriter {
+public:
+    ChunkWriter(int fd, std::string path) : fd_(fd), path_(std::move(path)), thread_([this] { run(); }) {}
+    ~ChunkWriter() {
+        {
+            std::lock_guard<std::mutex> l(m_);
+            quit_ = true;
+        }
+        changed_.notify_all();
+        thread_.join();
+    }
+    ChunkWriter(const ChunkWriter&) = delete;
+    ChunkWriter& operator=(const ChunkWriter&) = delete;
+
+    // Takes the chunk to write at `at`, leaving an empty buffer in its place.
+    void write(std::string& chunk, off_t at) {
+        std::unique_lock<std::mutex> l(m_);
+        changed_.wait(l, [&] { return !busy_; });
+        if (failed_) std::rethrow_exception(failed_);
+        chunk_.swap(chunk);
+        chunk.clear();
+        at_ = at;
+        busy_ = true;
+        changed_.notify_all();
+    }
+    // Waits until every chunk is written.
+    void drain() {
+        std::unique_lock<std::mutex> l(m_);
+        changed_.wait(l, [&] { return !busy_; });
+        if (failed_) std::rethrow_exception(failed_);
+    }
+
+private:
+    void run() {
+        std::unique_lock<std::mutex> l(m_);
+        for (;;) {
+            changed_.wait(l, [&] { return busy_ || quit_; });
+            if (!busy_) return;
+            l.unlock();
+            try {
+                pwriteAll(fd_, chunk_.data(), chunk_.size(), at_, path_);
+                // Start writing to disk now, so that the flush before the rename has little
+                // left; that flush is the one whose failure counts.
+                ::sync_file_range(fd_, at_, static_cast<off_t>(chunk_.size()), SYNC_FILE_RANGE_WRITE);
+            } catch (...) {
+                l.lock();
+                failed_ = std::current_exception();
+                l.unlock();
+            }
+            l.lock();
+            busy_ = false;
+            changed_.notify_all();
+        }
+    }
+
+    int fd_;
+    std::string path_;
+    std::mutex m_;
+    std::condition_variable changed_;
+    std::string chunk_;
+    off_t at_ = 0;
+    bool busy_ = false, quit_ = false;
+    std::exception_ptr failed_;
+    std::thread thread_;
+};
+
 // Streams the rows of a rebuild into the new file, a chunk at a time.
 class FileRowSink : public RowSink {
 public:
     FileRowSink(Table::Impl& nd, int fd, std::string tmp, std::string header)
-        : nd_(nd), fd_(fd), tmp_(std::move(tmp)), out_(std::move(header)) {}
+        : nd_(nd), fd_(fd), tmp_(std::move(tmp)), out_(std::move(header)), writer_(fd, tmp_) {}
 
     const std::shared_ptr<const Schema>& schema() const override { return nd_.schema; }
     std::string blankRow() const override {
@@ -784,12 +1035,18 @@ public:
         if (row.size() != static_cast<size_t>(nd_.recordLength))
             throw Error(ErrorCode::BadValue, nd_.path, "Registro de largo distinto al de la tabla nueva");
         out_.append(row);
-        added();
+        added(1);
+    }
+    void putRows(std::string_view rows) override {
+        if (rows.size() % static_cast<size_t>(nd_.recordLength) != 0)
+            throw Error(ErrorCode::BadValue, nd_.path, "Registro de largo distinto al de la tabla nueva");
+        out_.append(rows);
+        added(rows.size() / static_cast<size_t>(nd_.recordLength));
     }
     void put(const Record& rec) override {
         nd_.encode(rec, row_);
         out_ += row_;
-        added();
+        added(1);
     }
     void encode(char* row, int field, const Value& v) const override {
         detail::encodeField(*nd_.schema, field, v, row, nullptr, nd_.path);
@@ -800,23 +1057,21 @@ public:
     void finish() {
         out_ += '\x1A';
         flush();
+        writer_.drain();
         unsigned char cnt[4];
         put32(cnt, static_cast<uint32_t>(rows_));
         pwriteAll(fd_, cnt, 4, 4, tmp_);
     }
 
 private:
-    void added() {
-        if (++rows_ > 0xFFFFFFFFull) throw Error(ErrorCode::ValueTooWide, nd_.path, "La tabla no admite más registros");
+    void added(size_t n) {
+        if ((rows_ += n) > 0xFFFFFFFFull) throw Error(ErrorCode::ValueTooWide, nd_.path, "La tabla no admite más registros");
         if (out_.size() >= kScanChunk) flush();
     }
     void flush() {
-        pwriteAll(fd_, out_.data(), out_.size(), written_, tmp_);
-        // Start writing to disk now, so that the flush before the rename has little left;
-        // that flush is the one whose failure counts.
-        ::sync_file_range(fd_, written_, static_cast<off_t>(out_.size()), SYNC_FILE_RANGE_WRITE);
+        const off_t at = written_;
         written_ += static_cast<off_t>(out_.size());
-        out_.clear();
+        writer_.write(out_, at);
     }
 
     Table::Impl& nd_;
@@ -826,12 +1081,14 @@ private:
     std::string row_;
     off_t written_ = 0;
     uint64_t rows_ = 0;
+    ChunkWriter writer_;
 };
 
 }  // namespace
 
 void Table::rebuild(std::vector<Field> fields, const std::function<void(RowSink&)>& fill) {
     d_->requireExclusive("Reconstruir");
+    d_->refuseRowsBeyondCount();
     for (Field& f : fields) {
         if (f.type == FieldType::Memo)
             throw Error(ErrorCode::BadValue, d_->path, "La reconstrucción no admite campos memo (" + f.name + ")");
@@ -839,9 +1096,10 @@ void Table::rebuild(std::vector<Field> fields, const std::function<void(RowSink&
     }
     if (fields.empty()) throw Error(ErrorCode::BadValue, d_->path, "Una tabla necesita al menos un campo");
     Layout l = makeLayout(std::move(fields), d_->format, d_->path);
-    std::string tmp = siblingTempName(d_->path);
-    int fd = ::open(tmp.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) throw Error(ErrorCode::Io, d_->path, "No se pudo crear el archivo temporal: " + sysMessage());
+    removeStaleTempsIn(folderOf(d_->path));
+    TempFile made = createSiblingTemp(d_->path);
+    const int fd = made.fd;
+    const std::string& tmp = made.path;
     try {
         Table::Impl nd;
         nd.path = d_->path;
@@ -850,7 +1108,7 @@ void Table::rebuild(std::vector<Field> fields, const std::function<void(RowSink&
         nd.headerLength = l.headerLength;
         nd.recordLength = l.recordLength;
         nd.fields = l.fields;
-        nd.schema = std::make_shared<const Schema>(l.fields, d_->cp, l.nullFlagsOffset);
+        nd.schema = std::make_shared<const Schema>(l.fields, d_->cp, l.nullFlagsOffset, d_->path);
         FileRowSink sink(nd, fd, tmp, buildHeader(l, d_->format, d_->cp, 0));
         fill(sink);
         sink.finish();
@@ -872,6 +1130,7 @@ void Table::rebuild(std::vector<Field> fields, const std::function<void(RowSink&
 
 void Table::alter(const std::vector<AlterStep>& steps) {
     d_->requireExclusive("Modificar la estructura");
+    d_->refuseRowsBeyondCount();
     std::vector<Field> next = d_->fields;
     for (const AlterStep& s : steps) {
         auto it = std::find_if(next.begin(), next.end(), [&](const Field& f) { return sameName(f.name, s.field.name); });

@@ -59,6 +59,8 @@ public:
     virtual std::string blankRow() const = 0;
     // One row given as bytes of the new layout, delete mark first.
     virtual void putRaw(std::string_view row) = 0;
+    // Rows one after another, as putRaw takes each.
+    virtual void putRows(std::string_view rows) = 0;
     // One row by value; columns are taken by name, as append does.
     virtual void put(const Record& rec) = 0;
     // Writes a value into a row of the new layout (its bytes, delete mark first);
@@ -150,6 +152,10 @@ public:
 
     struct Impl;
 private:
+    friend class Scan;
+    int descriptor() const;
+    size_t headerLength() const;
+
     explicit Table(std::unique_ptr<Impl> impl);
     std::unique_ptr<Impl> d_;
 };

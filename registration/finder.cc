@@ -1,9 +1,11 @@
 #include "registration/finder.h"
 
 #include <cstring>
+#include <optional>
 
 #include "core/dates.h"
 #include "core/text.h"
+#include "dbf/scan.h"
 
 namespace registration {
 
@@ -24,60 +26,20 @@ bool contains(std::string_view hay, std::string_view needle) {
     return ::memmem(hay.data(), hay.size(), needle.data(), needle.size()) != nullptr;
 }
 
-// A date-time column's stored Julian day and milliseconds; the empty time is (0, 0).
-std::pair<int32_t, int32_t> storedTime(std::string_view raw) {
-    if (raw.size() != 8 || rtrimRaw(raw).empty()) return {0, 0};
-    auto le32 = [&](size_t at) {
-        const auto* u = reinterpret_cast<const unsigned char*>(raw.data() + at);
-        return static_cast<int32_t>(uint32_t(u[0]) | uint32_t(u[1]) << 8 | uint32_t(u[2]) << 16 | uint32_t(u[3]) << 24);
-    };
-    int32_t jd = le32(0);
-    return jd > 0 ? std::make_pair(jd, le32(4)) : std::make_pair(0, 0);
-}
-
 // A date as the number yyyymmdd; 0 for the empty date.
 int32_t packed(const dbf::Date& d) { return d.empty() ? 0 : d.year * 10000 + d.month * 100 + d.day; }
 dbf::Date unpacked(int32_t v) { return v ? dbf::Date{v / 10000, v / 100 % 100, v % 100} : dbf::Date{}; }
-
-// A date column's stored "YYYYMMDD" as yyyymmdd; 0 for blanks or bytes that are no date.
-int32_t storedDay(std::string_view raw) {
-    if (raw.size() != 8) return 0;
-    int32_t v = 0;
-    for (char c : raw) {
-        if (c < '0' || c > '9') return 0;
-        v = v * 10 + (c - '0');
-    }
-    return v;
-}
-
-// A whole number as a numeric column stores it, right-aligned.
-int32_t storedWhole(std::string_view raw) {
-    raw = trimRaw(raw);
-    bool negative = !raw.empty() && raw.front() == '-';
-    if (negative) raw.remove_prefix(1);
-    int32_t v = 0;
-    for (char c : raw) {
-        if (c < '0' || c > '9') break;
-        v = v * 10 + (c - '0');
-    }
-    return negative ? -v : v;
-}
 
 }  // namespace
 
 Finder::Finder(dbf::Table& records, core::Session& session, std::string admission)
     : table_(records), cp_(records.codePage()) {
-    const int c_renipress = table_.fieldIndex("renipress"), c_numhc = table_.fieldIndex("numhc"),
-              c_doc = table_.fieldIndex("doc_iden"), c_apell = table_.fieldIndex("apell"),
-              c_nomb = table_.fieldIndex("nomb"), c_admission = table_.fieldIndex(admission),
-              c_fecegr = table_.fieldIndex("fecegr"), c_stay = table_.fieldIndex("totalest"),
-              c_fechareg = table_.fieldIndex("fechareg");
+    const int c_admission = table_.fieldIndex(admission), c_fecegr = table_.fieldIndex("fecegr"),
+              c_stay = table_.fieldIndex("totalest"), c_fechareg = table_.fieldIndex("fechareg");
     for (const char* name : {"renipress", "numhc", "doc_iden", "apell", "nomb", "fecegr", "totalest", "fechareg"})
         table_.field(name);   // a table without one is refused by name
     table_.field(admission);
     const bool ownOnly = session.g_s_ambito == "1";
-    const std::optional<std::string> active = dbf::encode(cp_, core::rtrim(session.g_crenipress_activo));
-    const bool stored = table_.fields()[c_fechareg].type == dbf::FieldType::DateTime;
     // Dates and the stay read from their stored bytes when the columns are the usual ones.
     auto plain = [&](int c, dbf::FieldType type) {
         const dbf::Field& f = table_.fields()[c];
@@ -85,46 +47,73 @@ Finder::Finder(dbf::Table& records, core::Session& session, std::string admissio
     };
     const bool rawDates = plain(c_admission, dbf::FieldType::Date) && plain(c_fecegr, dbf::FieldType::Date);
     const bool rawStay = plain(c_stay, dbf::FieldType::Numeric);
+    const dbf::FieldType regType = table_.fields()[c_fechareg].type;
+    const bool timed = regType == dbf::FieldType::DateTime || regType == dbf::FieldType::Date;
 
-    // Room for every row: pages never written are never taken, and what is left over is
-    // given back at the end.
-    rows_.reserve(table_.recordCount());
-    arena_.reserve(table_.recordCount() * 40);
-    // One pass: the snapshot, the latest registration time, and the rows of the latest day so far.
-    std::pair<int32_t, int32_t> latest{0, 0};
-    table_.scan([&](const dbf::RowView& v) {
-        if (ownOnly && (!active || rtrimRaw(v.raw(c_renipress)) != *active)) return true;
+    // One pass, each range of rows on its own thread: its part of the snapshot, the latest
+    // registration time and the rows of the latest day so far; the parts then joined in
+    // row order.
+    dbf::Scan scan(table_);
+    const dbf::TextColumn renipress = scan.text("renipress"), numhc = scan.text("numhc"), doc = scan.text("doc_iden");
+    const dbf::Column apell = scan.column("apell"), nomb = scan.column("nomb"), admitted = scan.column(admission),
+                      discharged = scan.column("fecegr"), stay = scan.column("totalest"), registered = scan.column("fechareg");
+    std::optional<dbf::DateColumn> admittedDay, dischargedDay;
+    if (rawDates) admittedDay.emplace(scan.date(admission)), dischargedDay.emplace(scan.date("fecegr"));
+    std::optional<dbf::NumberColumn> stayNumber;
+    if (rawStay) stayNumber.emplace(scan.number("totalest"));
+    std::optional<dbf::DateTimeColumn> registeredTime;
+    if (timed) registeredTime.emplace(scan.dateTime("fechareg"));
+    const dbf::TextColumn::Code own = renipress.code(core::rtrim(session.g_crenipress_activo));
+    struct Part {
+        std::vector<Row> rows;
+        std::string arena;
+        std::pair<int64_t, int64_t> latest{0, 0};   // Julian day, milliseconds
+        std::vector<uint32_t> listed;               // of that day, in the part's rows
+    };
+    std::vector<Part> parts = scan.each<Part>([&](Part& p, const dbf::Row& v) {
+        if (ownOnly && !renipress.is(v, own)) return;
         Row r{};
         r.recno = static_cast<uint32_t>(v.recno());
-        r.at = static_cast<uint32_t>(arena_.size());
-        const std::string_view texts[] = {rtrimRaw(v.raw(c_numhc)), rtrimRaw(v.raw(c_doc)), trimRaw(v.raw(c_apell)),
-                                          trimRaw(v.raw(c_nomb))};
+        r.at = static_cast<uint32_t>(p.arena.size());
+        const std::string_view texts[] = {numhc.view(v), doc.view(v), trimRaw(apell.raw(v)), trimRaw(nomb.raw(v))};
         uint8_t* lengths[] = {&r.hc, &r.doc, &r.apell, &r.nomb};
         for (size_t i = 0; i < 4; ++i) {
-            arena_.append(texts[i]);
+            p.arena.append(texts[i]);
             *lengths[i] = static_cast<uint8_t>(texts[i].size());
         }
-        r.admission = rawDates ? storedDay(v.raw(c_admission)) : packed(v.value(c_admission).date());
-        r.discharge = rawDates ? storedDay(v.raw(c_fecegr)) : packed(v.value(c_fecegr).date());
-        r.stay = rawStay ? storedWhole(v.raw(c_stay)) : static_cast<int32_t>(v.value(c_stay).number());
-        rows_.push_back(r);
+        r.admission = rawDates ? admittedDay->ymd(v) : packed(admitted.value(v).date());
+        r.discharge = rawDates ? dischargedDay->ymd(v) : packed(discharged.value(v).date());
+        r.stay = static_cast<int32_t>(rawStay ? stayNumber->value(v) : stay.value(v).number());
+        p.rows.push_back(r);
 
-        std::pair<int32_t, int32_t> t;
-        if (stored) {
-            t = storedTime(v.raw(c_fechareg));
-        } else {
-            dbf::DateTime d = v.value(c_fechareg).dateTime();
-            t = d.empty() ? std::make_pair(0, 0) : std::make_pair(static_cast<int32_t>(d.date.julianDay()), d.millis);
-        }
-        if (t.first == 0) return true;
-        if (t.first > latest.first) listed_.clear();
-        if (t > latest) latest = t;
-        if (t.first == latest.first) listed_.push_back(static_cast<uint32_t>(rows_.size() - 1));
-        return true;
+        const int64_t stamp = timed ? registeredTime->stamp(v) : dbf::DateTimeColumn::stamp(registered.value(v).dateTime());
+        if (stamp == 0) return;
+        const std::pair<int64_t, int64_t> t{stamp / 86400000, stamp % 86400000};
+        if (t.first > p.latest.first) p.listed.clear();
+        if (t > p.latest) p.latest = t;
+        if (t.first == p.latest.first) p.listed.push_back(static_cast<uint32_t>(p.rows.size() - 1));
     });
-    rows_.shrink_to_fit();
-    arena_.shrink_to_fit();
-    session.dult_dia = latest.first ? dbf::DateTime{dbf::Date::fromJulianDay(latest.first), latest.second} : dbf::DateTime{};
+    std::pair<int64_t, int64_t> latest{0, 0};
+    size_t rows = 0, bytes = 0;
+    for (const Part& p : parts) {
+        latest = std::max(latest, p.latest);
+        rows += p.rows.size();
+        bytes += p.arena.size();
+    }
+    rows_.reserve(rows);
+    arena_.reserve(bytes);
+    for (const Part& p : parts) {
+        const uint32_t first = static_cast<uint32_t>(rows_.size()), at = static_cast<uint32_t>(arena_.size());
+        for (Row r : p.rows) {
+            r.at += at;
+            rows_.push_back(r);
+        }
+        arena_ += p.arena;
+        if (latest.first != 0 && p.latest.first == latest.first)
+            for (uint32_t i : p.listed) listed_.push_back(first + i);
+    }
+    session.dult_dia = latest.first ? dbf::DateTime{dbf::Date::fromJulianDay(latest.first), static_cast<int32_t>(latest.second)}
+                                    : dbf::DateTime{};
 }
 
 void Finder::search(Mode mode, std::string_view typed) {

@@ -5,6 +5,7 @@
 
 #include "core/text.h"
 #include "dbf/codepage.h"
+#include "dbf/scan.h"
 
 namespace registration {
 
@@ -81,7 +82,7 @@ std::optional<uint64_t> RecordStore::hashOf(dbf::Table& t, const Record& r) cons
 void RecordStore::catchUp(dbf::Table& t) {
     dbf::Stamp now = t.stamp();
     if (mapped_ == &t && now == stamp_) return;
-    const size_t count = t.recordCount();
+    size_t count = t.recordCount();
     if (mapped_ != &t || now.inode != stamp_.inode || count < known_ || count - known_ > 50000) {
         sorted_.clear();
         tail_.clear();
@@ -94,13 +95,32 @@ void RecordStore::catchUp(dbf::Table& t) {
                 throw StoreError("La tabla " + layout_.table() + " no tiene las columnas de su clave. VERIFIQUE");
             cols_.push_back(i);
         }
-        sorted_.reserve(count);
-        t.forEach([&](const dbf::RowView& v) {
-            KeyHash k;
-            for (int c : cols_) k.add(v.raw(c));
-            sorted_.emplace_back(k.h, static_cast<uint32_t>(v.recno()));
-        });
-        std::sort(sorted_.begin(), sorted_.end());
+        // Each range of rows hashed and sorted on its own thread, the sorted parts merged.
+        dbf::Scan scan(t);
+        std::vector<dbf::Column> key;
+        for (const std::string& c : keys_.duplicate) key.push_back(scan.column(c));
+        using Part = std::vector<std::pair<uint64_t, uint32_t>>;
+        std::vector<Part> parts = scan.each<Part>(
+            [&](Part& p, const dbf::Row& r) {
+                KeyHash k;
+                for (const dbf::Column& c : key) k.add(c.raw(r));
+                p.emplace_back(k.h, static_cast<uint32_t>(r.recno()));
+            },
+            [](Part& p) { std::sort(p.begin(), p.end()); });
+        while (parts.size() > 1) {
+            std::vector<Part> merged((parts.size() + 1) / 2);
+            for (size_t i = 0; i < parts.size(); i += 2) {
+                if (i + 1 == parts.size()) {
+                    merged[i / 2] = std::move(parts[i]);
+                    continue;
+                }
+                merged[i / 2].resize(parts[i].size() + parts[i + 1].size());
+                std::merge(parts[i].begin(), parts[i].end(), parts[i + 1].begin(), parts[i + 1].end(), merged[i / 2].begin());
+            }
+            parts = std::move(merged);
+        }
+        sorted_ = parts.empty() ? Part() : std::move(parts.front());
+        count = scan.rows();   // the rows the map now holds, appended ones up to the scan's start
     } else {
         for (size_t r = known_; r < count; ++r)
             if (auto h = hashOf(t, Record::fromRow(layout_, t.read(r)))) tail_.emplace_back(*h, static_cast<uint32_t>(r));

@@ -11,6 +11,7 @@
 #include "core/record_layout.h"
 #include "core/text.h"
 #include "dbf/index.h"
+#include "dbf/scan.h"
 #include "dbf/table.h"
 #include "shell/revision.h"
 
@@ -75,13 +76,15 @@ void upgradeEgresos(core::Context& ctx) {
     dbf::Table t = dbf::Table::open(ctx.tables.pathOf("egresos"), dbf::Access::Exclusive);
     if (t.hasField("pf_codpsal")) t.alter({dbf::AlterStep::drop("pf_codpsal")});
     // Two retired services of the hospital catalogue.
-    int ups = t.fieldIndex("ups");
-    if (ups < 0) return;
-    std::vector<std::pair<size_t, const char*>> remaps;
-    t.forEach([&](const dbf::RowView& r) {
-        std::string_view code = core::rtrimView(r.raw(ups));
-        if (code == "250400") remaps.emplace_back(r.recno(), "250401");
-        else if (code == "250500") remaps.emplace_back(r.recno(), "250501");
+    if (!t.hasField("ups")) return;
+    using Remap = std::pair<size_t, const char*>;
+    dbf::Scan scan(t);
+    const dbf::TextColumn ups = scan.text("ups");
+    const dbf::TextColumn::Code retired[2] = {ups.code("250400"), ups.code("250500")};
+    const std::vector<Remap> remaps = scan.collect<Remap>([&](const dbf::Row& r) -> std::optional<Remap> {
+        if (ups.is(r, retired[0])) return Remap{r.recno(), "250401"};
+        if (ups.is(r, retired[1])) return Remap{r.recno(), "250501"};
+        return std::nullopt;
     });
     for (const auto& [recno, code] : remaps) t.setValue(recno, "ups", dbf::Value(code));
 }

@@ -7,8 +7,6 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
-#include <exception>
-#include <future>
 #include <functional>
 #include <optional>
 #include <thread>
@@ -19,6 +17,7 @@
 #include "core/record_layout.h"
 #include "core/text.h"
 #include "dbf/files.h"
+#include "dbf/scan.h"
 #include "dbf/table.h"
 #include "shell/record_rules.h"
 #include "workbook/xls_writer.h"
@@ -65,13 +64,14 @@ Col colOf(const dbf::Schema& s, int field) {
     return {field, static_cast<size_t>(f.offset), static_cast<size_t>(f.length), f.type, f.nullable};
 }
 
-// One stored row and its layout.
+// One stored row and its layout; its number names it in errors.
 struct Stored {
     const char* bytes;
     const std::shared_ptr<const dbf::Schema>& schema;
+    size_t recno = 0;
 
     std::string_view at(const Col& c) const { return {bytes + c.offset, c.length}; }
-    dbf::Value value(const Col& c) const { return dbf::RowView(schema, bytes, 0).value(c.field); }
+    dbf::Value value(const Col& c) const { return dbf::RowView(schema, bytes, recno).value(c.field); }
 };
 
 struct KeyColumn {
@@ -300,82 +300,12 @@ private:
     std::chrono::steady_clock::time_point last_ = std::chrono::steady_clock::now();
 };
 
-constexpr unsigned kMaxWorkers = 8;
-constexpr size_t kBatchRows = 16384;
-
-// Runs fn(begin, end, worker) over slices of [0, n) on several threads; the first
-// failure is thrown again here.
-void inSlices(size_t n, const std::function<void(size_t, size_t, unsigned)>& fn) {
-    unsigned workers = std::clamp(std::thread::hardware_concurrency(), 1u, kMaxWorkers);
-    if (n < 2048 || workers == 1) {
-        fn(0, n, 0);
-        return;
-    }
-    size_t per = (n + workers - 1) / workers;
-    std::vector<std::thread> threads;
-    std::vector<std::exception_ptr> failed(workers);
-    for (unsigned w = 0; w < workers && w * per < n; ++w)
-        threads.emplace_back([&, w] {
-            try {
-                fn(w * per, std::min(n, (w + 1) * per), w);
-            } catch (...) {
-                failed[w] = std::current_exception();
-            }
-        });
-    for (std::thread& th : threads) th.join();
-    for (const std::exception_ptr& e : failed)
-        if (e) std::rethrow_exception(e);
-}
-
 // A batch of live rows as stored, and what the work on it makes.
-struct RowBatch {
-    std::string rows;
-    std::vector<uint32_t> recnos;
+struct Worked : dbf::RowBatch {
     std::string backup, out;                 // the rows for the backup and for the table
     std::vector<uint64_t> rowHash, keyHash;
     std::vector<uint8_t> left;               // what the rules left undone, by row
 };
-
-// Reads the live rows in batches. `work` takes one batch on a helper thread while this
-// thread reads the next one; `put` then takes the worked batch here. Batches are worked
-// and put one at a time, in row order.
-void pipelined(dbf::Table& t, const std::function<void(RowBatch&)>& work, const std::function<void(RowBatch&)>& put) {
-    const size_t rl = static_cast<size_t>(t.recordLength());
-    RowBatch batch[2];
-    int filling = 0, working = -1;
-    std::future<void> job;
-    // Never leave with a job still using the batches.
-    struct Wait {
-        std::future<void>& job;
-        ~Wait() {
-            if (job.valid()) job.wait();
-        }
-    } wait{job};
-    auto hand = [&] {
-        RowBatch& b = batch[filling];
-        int previous = working;
-        if (job.valid()) job.get();
-        job = std::async(std::launch::async, [&work, &b] { work(b); });
-        working = filling;
-        if (previous >= 0) put(batch[previous]);
-        filling = 1 - filling;
-        batch[filling].rows.clear();
-        batch[filling].recnos.clear();
-    };
-    batch[0].rows.reserve(kBatchRows * rl);
-    batch[1].rows.reserve(kBatchRows * rl);
-    t.forEach([&](const dbf::RowView& r) {
-        RowBatch& b = batch[filling];
-        b.rows.append(r.data(), rl);
-        b.recnos.push_back(static_cast<uint32_t>(r.recno()));
-        if (b.recnos.size() == kBatchRows) hand();
-    });
-    if (!batch[filling].recnos.empty()) hand();
-    if (job.valid()) {
-        job.get();
-        put(batch[working]);
-    }
-}
 
 // Row numbers by a 64-bit hash, open addressing in one array: the pass looks up every
 // row twice, so it must be cheap. The first row number given for a hash stays.
@@ -403,6 +333,8 @@ public:
             }
         }
     }
+    // Brings a hash's slot towards the cache ahead of its look-up.
+    void prefetch(uint64_t hash) const { __builtin_prefetch(&slots_[hash & mask_]); }
     static constexpr uint64_t kListed = 1ull << 32;   // a flag kept beside a row number
 
 private:
@@ -680,50 +612,61 @@ RevisionResult revisePass(core::Context& ctx, RecordTable which) {
                 const size_t bl = bkBlank.size();
                 std::string bytes, earlier;
 
-                auto work = [&](RowBatch& batch) {
+                // On the scan's threads, a batch each.
+                auto work = [&](Worked& batch) {
                     const size_t n = batch.recnos.size();
                     batch.backup.resize(n * bl);
                     batch.out.resize(n * ol);
                     batch.rowHash.resize(n);
                     batch.keyHash.resize(n);
                     batch.left.assign(n, 0);
-                    inSlices(n, [&](size_t b, size_t e, unsigned) {
-                        std::string scratch;
-                        for (size_t i = b; i < e; ++i) {
-                            Stored r{batch.rows.data() + i * rl, schema};
-                            char* bkRow = batch.backup.data() + i * bl;
-                            std::memcpy(bkRow, bkBlank.data(), bl);
-                            copySpans(bkRow, r.bytes, same);
-                            for (const auto& [from, to] : dateTimes) putDateTimeText(bkRow + to, r.value(from).dateTime());
-                            for (const auto& [from, field] : converted)
-                                bkSink.encode(bkRow, static_cast<int>(field), backupValue(r.value(from)));
-                            scratch.clear();
-                            appendCanonical(scratch, r, canonical);
-                            batch.rowHash[i] = hashOf(scratch);
-                            scratch.clear();
-                            appendKey(scratch, r, key);
-                            batch.keyHash[i] = hashOf(scratch);
-                            char* row = batch.out.data() + i * ol;
-                            std::memcpy(row, blank.data(), ol);
-                            copySpans(row, r.bytes, outSpans);
-                            for (const auto& [from, field] : nullable)
-                                if (r.value(from).isNull()) sink.encode(row, field, dbf::Null{});
-                            if (dischargeRules)
-                                batch.left[i] = applyRules(*dischargeRules, &applyDischargeRules, *master, row, ol, sink);
-                            if (emergencyRules)
-                                batch.left[i] = applyRules(*emergencyRules, &applyEmergencyRules, *master, row, ol, sink);
-                        }
-                    });
+                    std::string scratch;
+                    for (size_t i = 0; i < n; ++i) {
+                        Stored r{batch.rows.data() + i * rl, schema, batch.recnos[i]};
+                        char* bkRow = batch.backup.data() + i * bl;
+                        std::memcpy(bkRow, bkBlank.data(), bl);
+                        copySpans(bkRow, r.bytes, same);
+                        for (const auto& [from, to] : dateTimes) putDateTimeText(bkRow + to, r.value(from).dateTime());
+                        for (const auto& [from, field] : converted)
+                            bkSink.encode(bkRow, static_cast<int>(field), backupValue(r.value(from)));
+                        scratch.clear();
+                        appendCanonical(scratch, r, canonical);
+                        batch.rowHash[i] = hashOf(scratch);
+                        scratch.clear();
+                        appendKey(scratch, r, key);
+                        batch.keyHash[i] = hashOf(scratch);
+                        char* row = batch.out.data() + i * ol;
+                        std::memcpy(row, blank.data(), ol);
+                        copySpans(row, r.bytes, outSpans);
+                        for (const auto& [from, field] : nullable)
+                            if (r.value(from).isNull()) sink.encode(row, field, dbf::Null{});
+                        if (dischargeRules)
+                            batch.left[i] = applyRules(*dischargeRules, &applyDischargeRules, *master, row, ol, sink);
+                        if (emergencyRules)
+                            batch.left[i] = applyRules(*emergencyRules, &applyEmergencyRules, *master, row, ol, sink);
+                    }
                 };
 
                 // In row order: every row to the backup; a row to the new table unless it
                 // repeats a kept one in every column; the rows that share a listing key.
-                auto put = [&](RowBatch& batch) {
-                    for (size_t i = 0; i < batch.recnos.size(); ++i) {
+                auto put = [&](Worked& batch) {
+                    constexpr size_t kAhead = 16;
+                    const size_t n = batch.recnos.size();
+                    bkSink.putRows(batch.backup);
+                    res.live += n;
+                    // Kept rows go to the new table in runs, each run in one call.
+                    size_t run = 0;
+                    auto endRun = [&](size_t i) {
+                        if (i > run) sink.putRows(std::string_view(batch.out).substr(run * ol, (i - run) * ol));
+                        run = i + 1;
+                    };
+                    for (size_t i = 0; i < n; ++i) {
+                        if (i + kAhead < n) {
+                            rows.prefetch(batch.rowHash[i + kAhead]);
+                            keys.prefetch(batch.keyHash[i + kAhead]);
+                        }
                         const uint32_t recno = batch.recnos[i];
-                        Stored r{batch.rows.data() + i * rl, schema};
-                        bkSink.putRaw(std::string_view(batch.backup).substr(i * bl, bl));
-                        ++res.live;
+                        Stored r{batch.rows.data() + i * rl, schema, recno};
                         bool seen = false;
                         uint64_t first = rows.findOrAdd(batch.rowHash[i], recno, seen);
                         bool repeat = false;
@@ -736,8 +679,9 @@ RevisionResult revisePass(core::Context& ctx, RecordTable which) {
                             appendCanonical(mine, r, canonical);
                             repeat = mine == bytes;
                         }
-                        if (!repeat) {
-                            sink.putRaw(std::string_view(batch.out).substr(i * ol, ol));
+                        if (repeat) {
+                            endRun(i);
+                        } else {
                             ++res.distinct;
                             if (batch.left[i] & kMoveLeft) ++movesLeft;
                             if (batch.left[i] & kNotFitting) ++notFitting;
@@ -758,9 +702,10 @@ RevisionResult revisePass(core::Context& ctx, RecordTable which) {
                         }
                         list(recno, std::string(r.bytes, rl));
                     }
+                    endRun(n);
                     progress.advance(batch.recnos.size());
                 };
-                pipelined(t, work, put);
+                dbf::Scan(t).batches<Worked>(work, put);
             });
             bk.close();
             freshBackup.renameOver(backupPath);

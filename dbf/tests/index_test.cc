@@ -25,6 +25,19 @@ Table redTable(const TestDir& dir) {
     return t;
 }
 
+std::string bytesOf(const std::string& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Rewrites an index file's checksum after the test changed its content.
+void reseal(const std::string& p, std::string bytes) {
+    uint64_t h = 1469598103934665603ull;
+    for (size_t i = 0; i + 8 < bytes.size(); ++i) h = (h ^ static_cast<unsigned char>(bytes[i])) * 1099511628211ull;
+    for (int i = 0; i < 8; ++i) bytes[bytes.size() - 8 + i] = static_cast<char>((h >> (8 * i)) & 0xFF);
+    std::ofstream(p, std::ios::binary | std::ios::trunc) << bytes;
+}
+
 std::string trimmed(std::string s) {
     while (!s.empty() && s.back() == ' ') s.pop_back();
     return s;
@@ -100,6 +113,33 @@ TEST(Indexes, AStaleIndexIsRebuiltNeverTrusted) {
     // One made for another key is not taken for this one.
     Index::build(t, {"desc_red"}).save(idx);
     EXPECT_EQ(Index::openOrBuild(t, idx, {"cod_disa", "cod_red"}).keyLength(), 4u);
+}
+
+TEST(Indexes, AMatchingFileWithKeysOutOfOrderOrAnotherKeyWidthIsRebuilt) {
+    TestDir dir;
+    Table t = redTable(dir);
+    std::string idx = dir.file("red.idx");
+    Index::build(t, {"cod_disa", "cod_red"}).save(idx);
+    const std::string good = bytesOf(idx);
+    // The keys start after magic, stamp, the two names and the two counts.
+    const size_t keys = 8 + 32 + 4 + (4 + 8) + (4 + 7) + 4 + 4;
+    std::string swapped = good;
+    std::swap_ranges(swapped.begin() + keys, swapped.begin() + keys + 4, swapped.begin() + keys + 16);
+    reseal(idx, swapped);
+    EXPECT_EQ(Index::openOrBuild(t, idx, {"cod_disa", "cod_red"}).seek(t, {"34", "02"}), 0u);
+    // One made over columns of the same names but other widths, given this table's stamp.
+    Table other = Table::create(dir.file("otra.dbf"), {Field::character("cod_disa", 2), Field::character("cod_red", 3)});
+    other.append(other.blankRecord());
+    Index::build(other, {"cod_disa", "cod_red"}).save(idx);
+    std::string wider = bytesOf(idx);
+    const Stamp s = t.stamp();
+    const uint64_t stamp[4] = {s.size, s.records, static_cast<uint64_t>(s.mtimeNs), s.inode};
+    for (int k = 0; k < 4; ++k)
+        for (int i = 0; i < 8; ++i) wider[8 + 8 * k + i] = static_cast<char>((stamp[k] >> (8 * i)) & 0xFF);
+    reseal(idx, wider);
+    Index rebuilt = Index::openOrBuild(t, idx, {"cod_disa", "cod_red"});
+    EXPECT_EQ(rebuilt.keyLength(), 4u);
+    EXPECT_EQ(rebuilt.size(), 5u);
 }
 
 TEST(Indexes, AnEmptyTableGivesAnEmptyIndexFile) {

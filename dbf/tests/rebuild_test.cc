@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
@@ -62,7 +63,12 @@ TEST(Rebuild, WritesANewColumnListFromRawRowsAndRecords) {
         extra["nombre"] = "ÑANDÚ";
         sink.put(extra);
         EXPECT_EQ(sink.rows(), 3u);
+        std::string two = sink.blankRow() + sink.blankRow();
+        sink.encode(two.data() + two.size() / 2, ns.index("edad"), Value(7));
+        sink.putRows(two);
+        EXPECT_EQ(sink.rows(), 5u);
         EXPECT_THROW(sink.putRaw("short"), Error);
+        EXPECT_THROW(sink.putRows(two + "x"), Error);
         std::string row = sink.blankRow();
         EXPECT_THROW(sink.encode(row.data(), 1, Value("mucho más de doce")), Error);
     });
@@ -70,7 +76,8 @@ TEST(Rebuild, WritesANewColumnListFromRawRowsAndRecords) {
     EXPECT_EQ(t.fields()[0].name, "FECHAREG");
     EXPECT_EQ(t.fields()[1].length, 12);
     std::vector<Record> rows = t.readAll();
-    ASSERT_EQ(rows.size(), 3u);
+    ASSERT_EQ(rows.size(), 5u);
+    EXPECT_EQ(rows[4].number("edad"), 7);
     EXPECT_EQ(rows[0].text("nombre"), "N0          ");
     EXPECT_EQ(rows[0].number("edad"), 99);
     EXPECT_EQ(rows[1].text("nombre"), "N2          ");
@@ -122,4 +129,49 @@ TEST(StaleTemps, OnlyThoseOfProcessesThatNoLongerRunGo) {
     EXPECT_EQ(removeStaleTemps(dir.file("t.dbf")), 2);
     for (const std::string& name : kept) EXPECT_TRUE(std::filesystem::exists(dir.file(name))) << name;
     EXPECT_EQ(removeStaleTemps(dir.file("nada/t.dbf")), 0);
+}
+
+TEST(StaleTemps, ThePackOfAnyTableRemovesWhatKilledRewritesLeftInItsFolder) {
+    TestDir dir;
+    Table::create(dir.file("a.dbf"), people()).close();
+    filled(dir.file("b.dbf")).close();
+    auto names = [&] {
+        std::vector<std::string> out;
+        for (auto& e : std::filesystem::directory_iterator(dir.path)) out.push_back(e.path().filename().string());
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    const std::vector<std::string> tables = names();
+    // A writer that still runs keeps its unfinished file; one that was killed does not.
+    int ready[2], done[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    ASSERT_EQ(::pipe(done), 0);
+    pid_t alive = ::fork();
+    if (alive == 0) {
+        TempFile t = createSiblingTemp(dir.file("a.dbf"));
+        char c = 'x';
+        (void)!::write(ready[1], &c, 1);
+        (void)!::read(done[0], &c, 1);
+        ::unlink(t.path.c_str());
+        ::_exit(0);
+    }
+    char c;
+    ASSERT_EQ(::read(ready[0], &c, 1), 1);
+    pid_t killed = ::fork();
+    if (killed == 0) {
+        createSiblingTemp(dir.file("a.dbf"));
+        createSiblingTemp(dir.file("a.dbf.~replace"));
+        createSiblingTemp(dir.file("b.idx"));
+        ::_exit(0);
+    }
+    ::waitpid(killed, nullptr, 0);
+    EXPECT_EQ(names().size(), tables.size() + 4);
+    {
+        Table b = Table::open(dir.file("b.dbf"), Access::Exclusive);
+        b.pack();
+    }
+    EXPECT_EQ(names().size(), tables.size() + 1);   // the running writer's file stays
+    (void)!::write(done[1], "x", 1);
+    ::waitpid(alive, nullptr, 0);
+    EXPECT_EQ(names(), tables);
 }

@@ -10,6 +10,7 @@
 #include <fstream>
 
 #include "dbf/table.h"
+#include "dbf/tests/crash_points.h"
 #include "dbf/tests/testdir.h"
 
 using namespace dbf;
@@ -33,6 +34,16 @@ std::vector<Field> allKinds(Format f) {
 std::string fileBytes(const std::string& p) {
     std::ifstream in(p, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Live rows as a reader that goes by the end mark and not by the count (python3-dbfread)
+// sees them.
+size_t rowsByEndMark(const std::string& b) {
+    const size_t hl = static_cast<unsigned char>(b[8]) | static_cast<unsigned char>(b[9]) << 8;
+    const size_t rl = static_cast<unsigned char>(b[10]) | static_cast<unsigned char>(b[11]) << 8;
+    size_t n = 0;
+    for (size_t at = hl; at < b.size() && b[at] != '\x1A'; at += rl) n += b[at] == ' ';
+    return n;
 }
 
 }  // namespace
@@ -277,6 +288,130 @@ TEST_F(TableTest, AWriterKilledAtAnyMomentLeavesAReadableTable) {
     }
 }
 
+TEST_F(TableTest, AnAppendKilledAtEachWriteLeavesReadersOfCountAndEndMarkAgreeing) {
+    std::string p = dir.file("t.dbf");
+    {
+        Table t = Table::create(p, {Field::character("c", 3)});
+        Record r = t.blankRecord();
+        r["c"] = "AAA";
+        t.append(r);
+    }
+    const std::string start = fileBytes(p);
+    auto append = [&](const char* text) {
+        Table t = Table::open(p);
+        Record r = t.blankRecord();
+        r["c"] = text;
+        t.append(r);
+    };
+    int disagreeing = 0, points = 0;
+    for (int k = 1;; ++k) {
+        std::ofstream(p, std::ios::binary | std::ios::trunc) << start;
+        bool died = crash::killedAt(crash::Call::Pwrite, k, [&] { append("BBB"); });
+        const std::string bytes = fileBytes(p);
+        size_t engine = Table::open(p).liveCount();
+        if (!died) {
+            EXPECT_EQ(engine, 2u);
+            EXPECT_EQ(rowsByEndMark(bytes), 2u);
+            break;
+        }
+        ++points;
+        EXPECT_EQ(engine, 1u) << "killed before write " << k;
+        if (rowsByEndMark(bytes) != engine) ++disagreeing;
+        // The next append takes the place of the unfinished one, and both readers agree.
+        append("CCC");
+        Table t = Table::open(p);
+        EXPECT_EQ(t.liveCount(), 2u);
+        EXPECT_EQ(t.read(1).text("c"), "CCC");
+        EXPECT_EQ(rowsByEndMark(fileBytes(p)), 2u) << "killed before write " << k;
+    }
+    EXPECT_EQ(points, 4);
+    // Only a kill between the row's delete mark and the count, two small adjacent writes,
+    // shows the end-mark reader a row the count does not hold yet.
+    EXPECT_EQ(disagreeing, 1);
+}
+
+namespace {
+
+// A memo table of six rows, two of them deleted, each memo telling its row apart.
+void memoTable(const std::string& p) {
+    Table t = Table::create(p, {Field::character("k", 3), Field::memo("nota")});
+    for (int i = 0; i < 6; ++i) {
+        Record r = t.blankRecord();
+        r["k"] = "K" + std::to_string(i);
+        r["nota"] = std::string(40 * (i + 1), static_cast<char>('a' + i)) + " de K" + std::to_string(i);
+        t.append(r);
+    }
+    t.markDeleted(1);
+    t.markDeleted(3);
+}
+
+// Every live row of a memo table has its own memo; true when it is the replaced table.
+bool readsWhole(const std::string& p, const std::function<bool(Table&)>& isNew) {
+    Table t = Table::open(p);
+    for (const Record& r : t.readAll()) {
+        std::string k = r.text("k");
+        int i = k[1] - '0';
+        EXPECT_EQ(r.text("nota"), std::string(40 * (i + 1), static_cast<char>('a' + i)) + " de K" + std::to_string(i))
+            << k;
+    }
+    return isNew(t);
+}
+
+size_t leftovers(const TestDir& dir) {
+    size_t n = 0;
+    for (auto& e : std::filesystem::directory_iterator(dir.path))
+        n += e.path().filename().string().find(".~") != std::string::npos;
+    return n;
+}
+
+}  // namespace
+
+TEST_F(TableTest, AMemoTableReplacementKilledAtEachRenameIsWhollyOldOrWhollyNew) {
+    const std::string p = dir.file("t.dbf"), other = dir.file("u.dbf");
+    struct Op {
+        const char* name;
+        std::function<void(Table&)> run;
+        std::function<bool(Table&)> isNew;
+    };
+    const Op ops[] = {
+        {"pack", [](Table& t) { t.pack(); }, [](Table& t) { return t.recordCount() == 4; }},
+        {"alter", [](Table& t) { t.alter({AlterStep::add(Field::numeric("extra", 2))}); },
+         [](Table& t) { return t.hasField("extra"); }},
+        {"rewrite", [](Table& t) { t.rewrite({t.read(5)}); }, [](Table& t) { return t.recordCount() == 1; }},
+    };
+    int points = 0;
+    for (const Op& op : ops) {
+        for (int k = 1;; ++k) {
+            SCOPED_TRACE(std::string(op.name) + ", killed before rename " + std::to_string(k));
+            std::filesystem::remove_all(dir.path);
+            std::filesystem::create_directories(dir.path);
+            memoTable(p);
+            Table::create(other, {Field::character("x", 1)}).close();
+            bool died = crash::killedAt(crash::Call::Rename, k, [&] {
+                Table t = Table::open(p, Access::Exclusive);
+                op.run(t);
+            });
+            if (!died) {
+                EXPECT_TRUE(readsWhole(p, op.isNew));
+                EXPECT_EQ(leftovers(dir), 0u);
+                break;
+            }
+            ++points;
+            // Half the kills: the rewrite of another table in the folder comes first.
+            if (k % 2 == 0) {
+                Table u = Table::open(other, Access::Exclusive);
+                u.pack();
+            }
+            // Until the note is in place the old pair stands; from then on, the new one.
+            EXPECT_EQ(readsWhole(p, op.isNew), k > 1);
+            Table u = Table::open(other, Access::Exclusive);
+            u.pack();
+            EXPECT_EQ(leftovers(dir), 0u);
+        }
+    }
+    EXPECT_EQ(points, 9);   // the note, the memo file, the table: three renames each
+}
+
 TEST_F(TableTest, CopyToDBase3TurnsDateTimesIntoTextAndHonoursFilterAndColumns) {
     std::string p = dir.file("egresos.dbf");
     Table t = Table::create(p, {Field::character("numhc", 6), Field::dateTime("fechareg"), Field::integer("n"),
@@ -349,6 +484,110 @@ TEST_F(TableTest, MemoColumnsRoundTripAndSurviveAPack) {
         EXPECT_EQ(t.read(0).text("nota"), longText);
         EXPECT_EQ(t.read(1).text("nota"), "");
     }
+}
+
+TEST_F(TableTest, ARewriteNeverFollowsALinkPlantedUnderItsTemporaryName) {
+    std::string p = dir.file("t.dbf");
+    {
+        Table t = Table::create(p, {Field::character("c", 3), Field::memo("m")});
+        Record r = t.blankRecord();
+        r["c"] = "ABC";
+        r["m"] = "nota";
+        t.append(r);
+    }
+    const std::string victim = dir.file("victima.txt");
+    std::ofstream(victim) << "no se toca";
+    // The names this process would try next for the table, its memo file and an index.
+    for (const char* base : {"t.dbf", "t.fpt"})
+        for (int n = 0; n < 3000; ++n)
+            std::filesystem::create_symlink(victim, dir.file(std::string(base) + ".~" + std::to_string(::getpid()) + "_" +
+                                                             std::to_string(n)));
+    Table t = Table::open(p, Access::Exclusive);
+    t.pack();
+    t.alter({AlterStep::add(Field::numeric("n", 2))});
+    EXPECT_EQ(t.read(0).text("m"), "nota");
+    EXPECT_EQ(fileBytes(victim), "no se toca");
+}
+
+namespace {
+
+// A dBase III memo table of `rows` rows given another writer's version byte, the memo of
+// its first row in block `block` of a memo file the test writes.
+void foreignMemoTable(const std::string& p, unsigned char version, int rows, int block) {
+    {
+        Table t = Table::create(p, {Field::character("k", 2), Field::memo("nota")}, Format::DBase3);
+        for (int i = 0; i < rows; ++i) {
+            Record r = t.blankRecord();
+            r["k"] = std::string(1, static_cast<char>('A' + i));
+            t.append(r);
+        }
+    }
+    std::string table = fileBytes(p);
+    table[0] = static_cast<char>(version);
+    const size_t hl = static_cast<unsigned char>(table[8]) | static_cast<unsigned char>(table[9]) << 8;
+    std::string ref = std::to_string(block);
+    table.replace(hl + 3, 10, std::string(10 - ref.size(), ' ') + ref);
+    std::ofstream(p, std::ios::binary | std::ios::trunc) << table;
+}
+
+}  // namespace
+
+TEST_F(TableTest, DBase4MemoBlocksAreReadByTheirLengthAndAppendedTheSameWay) {
+    std::string p = dir.file("d4.dbf");
+    // A dBase IV table: version 0x8B, its memo in block 1 of a file with 256-byte blocks,
+    // whose text holds the 0x1A a dBase III memo would end at.
+    foreignMemoTable(p, 0x8B, 1, 1);
+    const std::string text = "línea\x1A con marca";
+    std::string memo(256, '\0');
+    memo[0] = 2;
+    memo[20] = 0;
+    memo[21] = 1;
+    std::string block = std::string("\xFF\xFF\x08\x00", 4);
+    const std::string stored = "l\xEDnea\x1A con marca";
+    const uint32_t len = static_cast<uint32_t>(stored.size() + 8);
+    for (int i = 0; i < 4; ++i) block += static_cast<char>((len >> (8 * i)) & 0xFF);
+    block += stored;
+    block.resize(256, '\0');
+    std::ofstream(dir.file("d4.dbt"), std::ios::binary | std::ios::trunc) << memo + block;
+    {
+        Table t = Table::open(p);
+        EXPECT_EQ(t.read(0).text("nota"), text);
+        Record r = t.blankRecord();
+        r["k"] = "B";
+        r["nota"] = "otra";
+        t.append(r);
+        EXPECT_EQ(t.read(1).text("nota"), "otra");
+    }
+    const std::string after = fileBytes(dir.file("d4.dbt"));
+    ASSERT_GE(after.size(), 3u * 256);
+    EXPECT_EQ(after.substr(512, 12), std::string("\xFF\xFF\x08\x00\x0C\0\0\0otra", 12));
+    // A block without the dBase IV mark is damage, not text.
+    std::string bad = after;
+    bad[256] = 'x';
+    std::ofstream(dir.file("d4.dbt"), std::ios::binary | std::ios::trunc) << bad;
+    Table t = Table::open(p);
+    EXPECT_THROW(t.read(0), Error);
+}
+
+TEST_F(TableTest, AFoxPro2MemoTableKeepsItsMemosThroughAPack) {
+    std::string p = dir.file("f2.dbf");
+    // FoxPro 2: the dBase III header with version 0xF5, memos in an .fpt file.
+    foreignMemoTable(p, 0xF5, 2, 8);
+    std::filesystem::remove(dir.file("f2.dbt"));
+    std::string fpt(512, '\0');
+    fpt[3] = 9;
+    fpt[7] = 64;
+    std::string block = std::string("\0\0\0\x01\0\0\0\x04", 8) + "nota";
+    block.resize(64, '\0');
+    std::ofstream(dir.file("f2.fpt"), std::ios::binary | std::ios::trunc) << fpt + block;
+    Table t = Table::open(p, Access::Exclusive);
+    EXPECT_EQ(t.read(0).text("nota"), "nota");
+    t.markDeleted(1);
+    t.pack();
+    EXPECT_EQ(t.recordCount(), 1u);
+    EXPECT_EQ(t.read(0).text("nota"), "nota");
+    t.close();
+    EXPECT_EQ(Table::open(p).read(0).text("nota"), "nota");
 }
 
 TEST_F(TableTest, FindsTablesWithoutRegardToLetterCase) {

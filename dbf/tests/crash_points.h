@@ -1,0 +1,35 @@
+// Kills the process at a chosen write or rename, to test what a crash at that moment
+// leaves on disk. The test binary itself provides pwrite and rename, so the engine linked
+// into it goes through them; they pass every call on until a countdown is set.
+#pragma once
+
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <functional>
+
+namespace crash {
+
+enum class Call { Pwrite, Rename };
+
+// The process dies (SIGKILL) just before its n-th call of the kind from now on (n >= 1).
+void dieBefore(Call call, int n);
+// How many calls of the kind were made since the process started.
+int calls(Call call);
+
+// Runs `work` in a child process that dies before its n-th call of the kind; true when it
+// died there, false when the work ended first.
+inline bool killedAt(Call call, int n, const std::function<void()>& work) {
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        dieBefore(call, n);
+        work();
+        ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFSIGNALED(status);
+}
+
+}  // namespace crash
