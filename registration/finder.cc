@@ -70,8 +70,14 @@ Finder::Finder(dbf::Table& records, core::Session& session, std::string admissio
         std::pair<int64_t, int64_t> latest{0, 0};   // Julian day, milliseconds
         std::vector<uint32_t> listed;               // of that day, in the part's rows
     };
+    const size_t perPart = scan.rows() / scan.threads() + 1;
     std::vector<Part> parts = scan.each<Part>([&](Part& p, const dbf::Row& v) {
         if (ownOnly && !renipress.is(v, own)) return;
+        if (p.rows.empty()) {
+            // Room for the whole range: pages never written are never taken.
+            p.rows.reserve(perPart);
+            p.arena.reserve(perPart * 40);
+        }
         Row r{};
         r.recno = static_cast<uint32_t>(v.recno());
         r.at = static_cast<uint32_t>(p.arena.size());
