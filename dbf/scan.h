@@ -353,8 +353,8 @@ public:
     // A batch is worked again only after it was put; a few are in flight at any time.
     template <class B>
     void batches(const std::function<void(B&)>& work, const std::function<void(B&)>& put) const {
-        std::vector<B> slots(batchSlots());
-        ordered([&](size_t i) -> RowBatch& { return slots[i]; },
+        std::vector<B> inFlight(batchSlots());
+        ordered([&](size_t i) -> RowBatch& { return inFlight[i]; },
                 [&](RowBatch& b) { work(static_cast<B&>(b)); }, [&](RowBatch& b) { put(static_cast<B&>(b)); });
     }
 

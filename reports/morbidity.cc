@@ -172,6 +172,17 @@ public:
 
     std::optional<size_t> lastRecord() const { return last_; }
 
+    // Adds the counts of a later range of rows.
+    void merge(const MentionCounter& later) {
+        if (later.last_) last_ = later.last_;
+        for (size_t i = 0; i < counts_.size(); ++i) counts_[i] += later.counts_[i];
+        for (const auto& [key, slot] : later.slots_) {
+            uint64_t* c = typed(static_cast<int>(key >> 32), later.types_[key & 0xFFFFFFFF]);
+            const uint64_t* from = &later.typedCounts_[slot * columns_];
+            for (size_t i = 0; i < columns_; ++i) c[i] += from[i];
+        }
+    }
+
     // One row per member (and diagnosis type) counted, ordered by key, description and type.
     ResultRows result(const Level& lv) const {
         ResultRows out;
@@ -264,8 +275,15 @@ ReportDefinition definition(const core::Session& s, Classification c, MorbidityK
     d.templateName = templateName(kind, fiveYear, older);
     d.aggregate = [c, kind, bands = *bands, &lv](ReportSource& ladata, ReportRun& run) {
         Classifier classes(run.ctx.tables, c);
+        // Each range of rows counts on its own thread; the ranges are added in row order.
+        std::vector<std::optional<MentionCounter>> parts =
+            ladata.each<std::optional<MentionCounter>>([&](std::optional<MentionCounter>& part, const dbf::RowView& r) {
+                if (!part) part.emplace(classes, kind, bands, ladata.schema());
+                part->add(r);
+            });
         MentionCounter counter(classes, kind, bands, ladata.schema());
-        ladata.forEach([&](const dbf::RowView& r) { counter.add(r); });
+        for (const std::optional<MentionCounter>& part : parts)
+            if (part) counter.merge(*part);
         // The establishment of the last record read.
         if (std::optional<size_t> last = counter.lastRecord()) {
             const dbf::Record rec = ladata.table().read(*last);

@@ -2,6 +2,7 @@
 
 #include "core/ncd_cases.h"
 #include "core/text.h"
+#include "dbf/scan.h"
 #include "reports/set_query.h"
 #include "reports/stored_rows.h"
 
@@ -27,7 +28,13 @@ ReportDefinition ncdCases(const std::string& xtabla) {
         {
             FilteredCopy copy = copyFiltered(run.ctx, ladata);
             const core::ncd::SourceReader reader(*copy.table.schema(), table);
-            copy.table.forEach([&](const dbf::RowView& r) { list.add(reader.read(r)); });
+            // Read on the scan's threads, listed in stored order.
+            const dbf::Scan scan(copy.table);
+            const std::shared_ptr<const dbf::Schema>& schema = scan.schemaPtr();
+            for (const core::ncd::Source& c : scan.collect<core::ncd::Source>([&](const dbf::Row& r) {
+                     return std::optional(reader.read(dbf::RowView(schema, r.data(), r.recno())));
+                 }))
+                list.add(c);
         }
         storeResult(run, [&](const dbf::Table& work) {
             std::vector<dbf::Record> rows;

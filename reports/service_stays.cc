@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "core/text.h"
+#include "dbf/scan.h"
 #include "reports/relations.h"
 #include "reports/set_query.h"
 #include "reports/stored_rows.h"
@@ -82,14 +83,25 @@ ReportDefinition serviceTable(ServiceTable which) {
                            service = StoredText::of(s, "ups"), sexo = StoredText::of(s, "sexo");
         if (stays) ladata.column("totalest");   // a table without it is named for the error handler
         const int totalest = s.index("totalest");
-        std::map<std::pair<std::string, std::string>, Sums> groups;
-        copy.table.forEach([&](const dbf::RowView& r) {
+        using Groups = std::map<std::pair<std::string, std::string>, Sums>;
+        // Each range of the copy sums on its own thread; the ranges are added in row order.
+        const dbf::Scan scan(copy.table);
+        const std::shared_ptr<const dbf::Schema>& schema = scan.schemaPtr();
+        std::vector<Groups> parts = scan.each<Groups>([&](Groups& groups, const dbf::Row& row) {
+            const dbf::RowView r(schema, row.data(), row.recno());
             Sums& g = groups[{std::string(place.get(r.data())), std::string(service.get(r.data()))}];
             const double measure = stays ? r.number(totalest) : 1;
             const std::string_view sex = sexo.get(r.data());
             if (sex == "1") g.men += measure;
             if (sex == "2") g.women += measure;
         });
+        Groups groups = std::move(parts[0]);
+        for (size_t i = 1; i < parts.size(); ++i)
+            for (const auto& [key, sums] : parts[i]) {
+                Sums& g = groups[key];
+                g.men += sums.men;
+                g.women += sums.women;
+            }
 
         // The rows: the groups whose establishment (or district) and service are in
         // their tables; the others drop out.

@@ -14,6 +14,9 @@
 // The test and the related rows also take a stored row's bytes, and are safe to call
 // from several threads at once, so a pass may run over the engine's parallel scan of
 // `src.table()`: `if (!src.passes(row.data())) return; ... src.kabmesta(row.data())`.
+// `each` is that pass: each range of rows into its own accumulator, in row order.
+//
+//     std::vector<Counts> parts = src.each<Counts>([&](Counts& c, const dbf::RowView& r) {...});
 #pragma once
 
 #include <functional>
@@ -23,6 +26,7 @@
 #include <string_view>
 
 #include "core/context.h"
+#include "dbf/scan.h"
 #include "dbf/table.h"
 #include "reports/record_filter.h"
 #include "reports/relations.h"
@@ -52,6 +56,23 @@ public:
     // Every live row that passes, in stored order; `scan` stops when fn returns false.
     void forEach(const std::function<void(const dbf::RowView&)>& fn);
     void scan(const std::function<bool(const dbf::RowView&)>& fn);
+
+    // Every live row that passes, read by the engine's parallel scan: fn(acc, row) for
+    // each range of rows into its own accumulator, the accumulators in row order. fn runs
+    // on several threads at once and may write only its accumulator.
+    template <class Acc, class Fn>
+    std::vector<Acc> each(Fn&& fn) {
+        return eachRow<Acc>([&](Acc& acc, const dbf::RowView& r) {
+            if (passes(r.data())) fn(acc, r);
+        });
+    }
+    // The same over every live row, passing or not.
+    template <class Acc, class Fn>
+    std::vector<Acc> eachRow(Fn&& fn) {
+        const dbf::Scan scan(table_);
+        const std::shared_ptr<const dbf::Schema>& schema = scan.schemaPtr();
+        return scan.each<Acc>([&](Acc& acc, const dbf::Row& r) { fn(acc, dbf::RowView(schema, r.data(), r.recno())); });
+    }
 
     // The related rows of a record: the first row with its key, nullptr when none.
     const dbf::Record* kabmesta(const char* row) const { return related(relations_->kabmesta, renipress_, row); }

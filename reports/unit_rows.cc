@@ -139,6 +139,24 @@ struct Unit {
     std::vector<int64_t> counts;   // the row's counts, then the summary's, once counted
 };
 
+// What one range of rows found of a unit.
+struct UnitTally {
+    int listedBy = -1;
+    int countedBy = -1;
+    std::vector<int64_t> counts;
+};
+
+// One range of rows while it is read: its tallies by pass and unit, and its own counting
+// step and period test (both keep what they last read).
+struct RangeTally {
+    std::vector<std::vector<UnitTally>> units;
+    Counter count;
+    std::optional<PeriodTest> period;
+    std::vector<int64_t*> targets;
+    std::vector<char> lastKey;
+    int lastAt = -1;
+};
+
 struct PassUnits {
     std::vector<int> unitOf;   // unit of each place
     std::vector<char> admits;  // the listing restriction admits the place
@@ -287,45 +305,75 @@ UnitRun runPasses(const UnitRowReport& r, const core::Context& ctx, ReportSource
         }
     }
 
-    const Counter count = r.counter ? r.counter(src, run) : Counter{};
+    // Made once here, so that a table that lacks a column fails before any thread starts.
+    if (r.counter) r.counter(src, run);
     std::optional<PeriodTest> period;
     if (!r.countingDate.empty()) period.emplace(src.schema(), r.countingDate, s.vm._vmfechaini, s.vm._vmfechafin);
 
     // One pass over every live record serves every pass of the run: a record lists its
-    // unit at each pass and, in the counting filter, counts in it.
-    std::vector<int64_t*> targets(passes, nullptr);
+    // unit at each pass and, in the counting filter, counts in it. Each range of rows
+    // lists and counts on its own thread into a tally of its own.
     const std::optional<StoredText> key = run.places.key;
-    std::vector<char> lastKey(key ? static_cast<size_t>(key->length) : 0);
-    int lastAt = -1;
-    src.table().forEach([&](const dbf::RowView& row) {
-        // Records come grouped by establishment, as they are received.
-        int at;
-        if (key && lastAt >= 0 && !key->isNull(row.data()) && sameBytes(row.data() + key->offset, lastKey.data(), key->length)) {
-            at = lastAt;
-        } else {
-            at = lastAt = run.places.of(row);
-            if (key) {
-                if (key->isNull(row.data())) lastAt = -1;
-                else std::memcpy(lastKey.data(), row.data() + key->offset, lastKey.size());
+    std::vector<std::optional<RangeTally>> parts =
+        src.eachRow<std::optional<RangeTally>>([&](std::optional<RangeTally>& part, const dbf::RowView& row) {
+            if (!part) {
+                part.emplace();
+                part->units.resize(passes);
+                for (size_t p = 0; p < passes; ++p) part->units[p].resize(units[p].units.size());
+                part->targets.assign(passes, nullptr);
+                if (r.counter) part->count = r.counter(src, run);
+                part->period = period;
+                part->lastKey.resize(key ? static_cast<size_t>(key->length) : 0);
             }
-        }
-        const bool passes_ = src.passes(row);
-        const bool counted = passes_ && (!period || (*period)(row.data()));
-        for (size_t p = 0; p < passes; ++p) {
-            Unit& u = units[p].units[static_cast<size_t>(units[p].unitOf[static_cast<size_t>(at)])];
-            if (u.listedBy < 0 && (r.passes[p].from == ListFrom::OnFile || passes_) && units[p].admits[static_cast<size_t>(at)])
-                u.listedBy = at;
-            if (!counted) continue;
-            if (u.countedBy < 0) {
-                u.countedBy = at;
-                u.counts.assign(width + (static_cast<int>(p) == summaryPass ? static_cast<size_t>(r.summaryWidth) : 0), 0);
+            RangeTally& t = *part;
+            // Records come grouped by establishment, as they are received.
+            int at;
+            if (key && t.lastAt >= 0 && !key->isNull(row.data()) &&
+                sameBytes(row.data() + key->offset, t.lastKey.data(), key->length)) {
+                at = t.lastAt;
+            } else {
+                at = t.lastAt = run.places.of(row);
+                if (key) {
+                    if (key->isNull(row.data())) t.lastAt = -1;
+                    else std::memcpy(t.lastKey.data(), row.data() + key->offset, t.lastKey.size());
+                }
             }
-            targets[p] = u.counts.data();
-        }
-        if (counted && count)
-            count(row, places[static_cast<size_t>(at)],
-                  CountTargets{targets, summaryPass >= 0 ? targets[static_cast<size_t>(summaryPass)] + width : nullptr});
-    });
+            const bool passes_ = src.passes(row);
+            const bool counted = passes_ && (!t.period || (*t.period)(row.data()));
+            for (size_t p = 0; p < passes; ++p) {
+                UnitTally& u = t.units[p][static_cast<size_t>(units[p].unitOf[static_cast<size_t>(at)])];
+                if (u.listedBy < 0 && (r.passes[p].from == ListFrom::OnFile || passes_) &&
+                    units[p].admits[static_cast<size_t>(at)])
+                    u.listedBy = at;
+                if (!counted) continue;
+                if (u.countedBy < 0) {
+                    u.countedBy = at;
+                    u.counts.assign(width + (static_cast<int>(p) == summaryPass ? static_cast<size_t>(r.summaryWidth) : 0), 0);
+                }
+                t.targets[p] = u.counts.data();
+            }
+            if (counted && t.count)
+                t.count(row, places[static_cast<size_t>(at)],
+                        CountTargets{t.targets, summaryPass >= 0 ? t.targets[static_cast<size_t>(summaryPass)] + width : nullptr});
+        });
+    // The ranges in row order: a unit's first listed and counted records are those of the
+    // first range that has them; its counts add up.
+    for (const std::optional<RangeTally>& part : parts) {
+        if (!part) continue;
+        for (size_t p = 0; p < passes; ++p)
+            for (size_t i = 0; i < units[p].units.size(); ++i) {
+                Unit& u = units[p].units[i];
+                const UnitTally& x = part->units[p][i];
+                if (u.listedBy < 0) u.listedBy = x.listedBy;
+                if (x.countedBy < 0) continue;
+                if (u.countedBy < 0) {
+                    u.countedBy = x.countedBy;
+                    u.counts = x.counts;
+                } else {
+                    for (size_t k = 0; k < u.counts.size(); ++k) u.counts[k] += x.counts[k];
+                }
+            }
+    }
 
     // The rows: pass by pass, each pass's units in ascending order of their keys.
     run.summary.assign(static_cast<size_t>(std::max(r.summaryWidth, 0)), 0);
