@@ -39,6 +39,7 @@ struct Rec {
     std::string tipoedad = "1";
     std::array<std::string, 4> dx{};
     std::array<std::string, 4> cpt{};
+    std::array<std::string, 4> tipdiag{};   // emergencies only
     std::string prof_parto{};
     std::string fecparto{};
     double rnvivo = 0, rnmuerto = 0;
@@ -133,6 +134,7 @@ struct UnitRoot {
         dbf::Table t = dbf::Table::create(ctx.folders.data + table + ".dbf", fields, def->format);
         const bool discharges = table == "egresos";
         int n = 0;
+        std::vector<dbf::Record> rows;
         for (const Rec& c : recs) {
             dbf::Record r = t.blankRecord();
             r["renipress"] = c.renipress;
@@ -156,14 +158,17 @@ struct UnitRoot {
                 r["coddiag" + std::to_string(k + 1)] = c.dx[k];
                 r["codcpt" + std::to_string(k + 1)] = c.cpt[k];
             }
+            if (!discharges)
+                for (size_t k = 0; k < 4; ++k) r["tipdiag" + std::to_string(k + 1)] = c.tipdiag[k];
             if (discharges) {
                 r["prof_parto"] = c.prof_parto;
                 if (!c.fecparto.empty()) r["fecparto"] = *core::parseDate(c.fecparto);
                 r["rnvivo"] = c.nullBirths ? dbf::Value(dbf::Null{}) : dbf::Value(c.rnvivo);
                 r["rnmuerto"] = c.nullBirths ? dbf::Value(dbf::Null{}) : dbf::Value(c.rnmuerto);
             }
-            t.append(r);
+            rows.push_back(std::move(r));
         }
+        t.appendAll(rows);
     }
 
     // The files of a folder under the root.
