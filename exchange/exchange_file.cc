@@ -13,6 +13,7 @@
 #include "dbf/codepage.h"
 #include "dbf/error.h"
 #include "dbf/files.h"
+#include "dbf/scan.h"
 
 namespace exchange {
 namespace {
@@ -237,16 +238,32 @@ size_t writeExchangeFile(dbf::Table& source, const std::string& path,
             (alike ? same : converted).push_back(static_cast<int>(i));
         }
         const std::string blankRow = sink.blankRow();
-        std::string row;
-        source.scan([&](const dbf::RowView& r) {
-            if (!take(r)) return true;
-            row = blankRow;
-            for (int i : same) std::memcpy(row.data() + to[i].offset, r.data() + from[i].offset, to[i].length);
-            for (int i : converted) sink.encode(row.data(), i, r.value(i));
-            sink.putRaw(row);
-            ++written;
-            return true;
-        });
+        const std::shared_ptr<const dbf::Schema>& schema = source.schema();
+        // Rows taken and converted on the scan's threads, written in stored order.
+        struct Converted : dbf::RowBatch {
+            std::string out;
+            size_t rows = 0;
+        };
+        dbf::Scan(source).batches<Converted>(
+            [&](Converted& b) {
+                b.out.clear();
+                b.rows = 0;
+                for (size_t k = 0; k < b.size(); ++k) {
+                    const dbf::Row stored = b.row(k);
+                    const dbf::RowView r(schema, stored.data(), stored.recno());
+                    if (!take(r)) continue;
+                    const size_t at = b.out.size();
+                    b.out += blankRow;
+                    char* row = b.out.data() + at;
+                    for (int i : same) std::memcpy(row + to[i].offset, r.data() + from[i].offset, to[i].length);
+                    for (int i : converted) sink.encode(row, i, r.value(i));
+                    ++b.rows;
+                }
+            },
+            [&](Converted& b) {
+                sink.putRows(b.out);
+                written += b.rows;
+            });
     });
     return written;
 }

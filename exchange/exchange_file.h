@@ -36,6 +36,7 @@ std::vector<dbf::Field> exchangeFields(const std::vector<dbf::Field>& source);
 
 // Writes the live rows of `source` that `take` accepts, in stored order, as the
 // exchange file `path` (replacing a file of that name). Returns the rows written.
+// `take` runs on several threads at once.
 size_t writeExchangeFile(dbf::Table& source, const std::string& path,
                          const std::function<bool(const dbf::RowView&)>& take);
 

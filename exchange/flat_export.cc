@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <deque>
 #include <filesystem>
 #include <set>
 
@@ -13,6 +14,7 @@
 #include "core/text.h"
 #include "dbf/codepage.h"
 #include "dbf/files.h"
+#include "dbf/scan.h"
 #include "dbf/table.h"
 #include "exchange/catalog.h"
 #include "exchange/columns.h"
@@ -296,9 +298,6 @@ public:
             }
             columns_.push_back(std::move(b));
         }
-        cells_.resize(columns_.size());
-        scratch_.resize(columns_.size());
-        found_.resize(joins_.size());
     }
 
     // Whether a column holds a record's own text (see ownText).
@@ -329,26 +328,50 @@ public:
     // The rows in the range. The rows written afterwards are taken from the same stored
     // rows, so that what another program appends meanwhile cannot make them more.
     size_t count(const dbf::Date& from, const dbf::Date& to) {
+        const dbf::Scan scan(table_);
+        last_ = scan.rows();
+        const std::shared_ptr<const dbf::Schema>& schema = scan.schemaPtr();
         size_t n = 0;
-        last_ = table_.recordCount();
-        table_.scan([&](const dbf::RowView& r) {
-            if (r.recno() >= last_) return false;
-            n += inRange(r, from, to) ? 1 : 0;
-            return true;
-        });
+        for (size_t part : scan.each<size_t>([&](size_t& in, const dbf::Row& row) {
+                 in += inRange(dbf::RowView(schema, row.data(), row.recno()), from, to) ? 1 : 0;
+             }))
+            n += part;
         return n;
     }
 
+    // The cells are filled on the scan's threads and given to fn here, in table order.
     size_t rows(const dbf::Date& from, const dbf::Date& to, const std::function<void(const std::vector<FlatCell>&)>& fn) {
+        struct Filled : dbf::RowBatch {
+            std::vector<FlatCell> cells;   // the columns of each row taken, one row after another
+            size_t taken = 0;
+            Scratch scratch;
+        };
+        const std::shared_ptr<const dbf::Schema>& schema = table_.schema();
+        const size_t columns = columns_.size();
+        std::vector<FlatCell> cells(columns);
         size_t n = 0;
-        table_.scan([&](const dbf::RowView& r) {
-            if (r.recno() >= last_) return false;
-            if (!inRange(r, from, to)) return true;
-            fill(r);
-            fn(cells_);
-            ++n;
-            return true;
-        });
+        dbf::Scan(table_).batches<Filled>(
+            [&](Filled& b) {
+                b.taken = 0;
+                b.scratch.decoded.clear();
+                b.scratch.found.resize(joins_.size());
+                b.cells.resize(b.size() * columns);
+                for (size_t k = 0; k < b.size(); ++k) {
+                    const dbf::Row stored = b.row(k);
+                    if (stored.recno() >= last_) continue;
+                    const dbf::RowView r(schema, stored.data(), stored.recno());
+                    if (!inRange(r, from, to)) continue;
+                    fill(r, b.cells.data() + b.taken * columns, b.scratch);
+                    ++b.taken;
+                }
+            },
+            [&](Filled& b) {
+                for (size_t i = 0; i < b.taken; ++i) {
+                    std::copy_n(b.cells.begin() + static_cast<std::ptrdiff_t>(i * columns), columns, cells.begin());
+                    fn(cells);
+                }
+                n += b.taken;
+            });
         return n;
     }
 
@@ -375,10 +398,14 @@ private:
     std::unique_ptr<Catalog> catalogs_[kCatalogs];
     std::vector<BoundJoin> joins_;
     std::vector<BoundColumn> columns_;
-    std::vector<FlatCell> cells_;
-    std::vector<std::string> scratch_;
-    std::vector<const std::vector<std::string>*> found_;
-    std::string keyPart_;
+
+    // What filling a row's cells works in, one per thread: the texts decoded for the
+    // cells (a deque, so that a cell's view stays put), the catalogue rows found.
+    struct Scratch {
+        std::deque<std::string> decoded;
+        std::vector<const std::vector<std::string>*> found;
+        std::string keyPart;
+    };
 
     int fieldOf(std::string_view name) const {
         int i = table_.fieldIndex(name);
@@ -398,16 +425,16 @@ private:
 
     std::string_view stored(const dbf::RowView& r, int i) const { return isNull(r, i) ? std::string_view() : r.raw(i); }
 
-    void fill(const dbf::RowView& r) {
+    void fill(const dbf::RowView& r, FlatCell* cells, Scratch& s) const {
         for (size_t j = 0; j < joins_.size(); ++j) {
             const BoundJoin& b = joins_[j];
             Catalog::Key k(*b.catalog);
             for (const BoundPart& p : b.parts) {
                 switch (p.part.pick) {
                 case Part::Pick::Whole:
-                    keyPart_.clear();
-                    for (int i : p.fields) keyPart_ += stored(r, i);
-                    k.part(keyPart_);
+                    s.keyPart.clear();
+                    for (int i : p.fields) s.keyPart += stored(r, i);
+                    k.part(s.keyPart);
                     break;
                 case Part::Pick::FirstOfTrimmed: k.part(core::trim(stored(r, p.fields[0])).substr(0, 1)); break;
                 case Part::Pick::Slice: {
@@ -423,24 +450,24 @@ private:
                 case Part::Pick::Constant: k.part(p.part.constant); break;
                 }
             }
-            found_[j] = b.catalog->find(k);
+            s.found[j] = b.catalog->find(k);
         }
         for (size_t c = 0; c < columns_.size(); ++c) {
             const BoundColumn& b = columns_[c];
-            FlatCell& cell = cells_[c];
+            FlatCell& cell = cells[c];
             cell = FlatCell{};
             switch (b.src) {
             case Column::Src::Desc:
-                if (const std::vector<std::string>* row = found_[b.join]; row && !(*row)[b.value].empty()) {
+                if (const std::vector<std::string>* row = s.found[b.join]; row && !(*row)[b.value].empty()) {
                     cell.type = FlatCell::Type::Text;
                     cell.text = (*row)[b.value];
                 }
                 break;
             case Column::Src::Sex: {
-                std::string_view s = rtrimmed(stored(r, b.field));
-                if (s == "1" || s == "2") {
+                std::string_view sexo = rtrimmed(stored(r, b.field));
+                if (sexo == "1" || sexo == "2") {
                     cell.type = FlatCell::Type::Text;
-                    cell.text = s == "1" ? "MASCULINO" : "FEMENINO";
+                    cell.text = sexo == "1" ? "MASCULINO" : "FEMENINO";
                 }
                 break;
             }
@@ -453,12 +480,12 @@ private:
                 }
                 break;
             }
-            case Column::Src::Field: fieldCell(r, b, c, cell); break;
+            case Column::Src::Field: fieldCell(r, b, cell, s); break;
             }
         }
     }
 
-    void fieldCell(const dbf::RowView& r, const BoundColumn& b, size_t c, FlatCell& cell) {
+    void fieldCell(const dbf::RowView& r, const BoundColumn& b, FlatCell& cell, Scratch& s) const {
         if (isNull(r, b.field)) return;
         switch (b.def.type) {
         case dbf::FieldType::Character: {
@@ -468,8 +495,7 @@ private:
             if (ascii(raw)) {
                 cell.text = raw;
             } else {
-                scratch_[c] = dbf::decode(r.schema().codePage(), raw);
-                cell.text = scratch_[c];
+                cell.text = s.decoded.emplace_back(dbf::decode(r.schema().codePage(), raw));
             }
             return;
         }

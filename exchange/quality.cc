@@ -9,6 +9,7 @@
 #include "core/table_export.h"
 #include "core/text.h"
 #include "dbf/files.h"
+#include "dbf/scan.h"
 #include "exchange/catalog.h"
 #include "exchange/columns.h"
 #include "exchange/row_tests.h"
@@ -237,14 +238,31 @@ size_t examineMonth(const core::Context& ctx, int year, const std::string& month
     dbf::Table egresos = openOwn(ctx, table::egresos);
     QualityChecks checks(ctx, *egresos.schema(), core::today());
     MonthTest inMonth(egresos.schema(), col::fecegr, year, month);
-    Examination ex;
+    const std::shared_ptr<const dbf::Schema>& schema = egresos.schema();
+    // The checks run on the scan's threads; fn gets the rows in table order here.
+    struct Examined : dbf::RowBatch {
+        std::vector<uint32_t> taken;       // the batch's rows of the month
+        std::vector<Examination> checked;  // what their checks gave
+    };
     size_t n = 0;
-    egresos.forEach([&](const dbf::RowView& r) {
-        if (!inMonth(r.data())) return;
-        checks.examine(r, ex);
-        fn(r, ex);
-        ++n;
-    });
+    dbf::Scan(egresos).batches<Examined>(
+        [&](Examined& b) {
+            b.taken.clear();
+            for (size_t k = 0; k < b.size(); ++k) {
+                const dbf::Row row = b.row(k);
+                if (!inMonth(row.data())) continue;
+                if (b.checked.size() <= b.taken.size()) b.checked.emplace_back();
+                checks.examine(dbf::RowView(schema, row.data(), row.recno()), b.checked[b.taken.size()]);
+                b.taken.push_back(static_cast<uint32_t>(k));
+            }
+        },
+        [&](Examined& b) {
+            for (size_t j = 0; j < b.taken.size(); ++j) {
+                const dbf::Row row = b.row(b.taken[j]);
+                fn(dbf::RowView(schema, row.data(), row.recno()), b.checked[j]);
+            }
+            n += b.taken.size();
+        });
     return n;
 }
 
