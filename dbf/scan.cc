@@ -286,4 +286,19 @@ void Scan::ordered(const std::function<RowBatch&(size_t)>& slot, const std::func
     failure.rethrow();
 }
 
+void Scan::putRows(RowSink& sink, const std::function<bool(const char* row)>& keep) const {
+    struct Kept : RowBatch {
+        std::string out;
+    };
+    batches<Kept>(
+        [&](Kept& b) {
+            b.out.clear();
+            for (size_t i = 0; i < b.size(); ++i) {
+                const char* row = b.rows.data() + i * b.rowLength;
+                if (keep(row)) b.out.append(row, b.rowLength);
+            }
+        },
+        [&](Kept& b) { sink.putRows(b.out); });
+}
+
 }  // namespace dbf

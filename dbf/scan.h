@@ -358,6 +358,10 @@ public:
                 [&](RowBatch& b) { work(static_cast<B&>(b)); }, [&](RowBatch& b) { put(static_cast<B&>(b)); });
     }
 
+    // The live rows that `keep` (given a row's bytes, on the threads) admits, put as stored
+    // into `sink` in row order, a batch's run at a time; the sink's layout must be the table's.
+    void putRows(RowSink& sink, const std::function<bool(const char* row)>& keep) const;
+
 private:
     template <class T>
     struct alignas(64) Padded {

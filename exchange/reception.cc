@@ -107,19 +107,9 @@ public:
         MonthTest inMonth(t_.schema(), col::fecegr, period_.n_periodo, period_.c_mes);
         std::vector<dbf::Field> fields = t_.fields();
         t_.rebuild(fields, [&](dbf::RowSink& sink) {
-            // The rows kept are picked on the scan's threads and written in stored order.
-            struct Kept : dbf::RowBatch {
-                std::string out;
-            };
-            dbf::Scan(t_).batches<Kept>(
-                [&](Kept& b) {
-                    b.out.clear();
-                    for (size_t k = 0; k < b.size(); ++k) {
-                        const char* row = b.rows.data() + k * rowLength_;
-                        if (!(inMonth(row) && months_.establishments.count(estab(row)))) b.out.append(row, rowLength_);
-                    }
-                },
-                [&](Kept& b) { sink.putRows(b.out); });
+            dbf::Scan(t_).putRows(sink, [&](const char* row) {
+                return !(inMonth(row) && months_.establishments.count(estab(row)));
+            });
             for (size_t i = 0; i < months_.taken.size(); ++i) {
                 if (last[months_.taken[i].establishment] != i) continue;
                 const std::string& rows = months_.taken[i].rows;

@@ -25,21 +25,9 @@ FilteredCopy copyFiltered(const core::Context& ctx, ReportSource& src) {
         out.reset();
         t.copyTo(file.path(), t.format(), {}, [&](const dbf::RowView& r) { return src.passes(r); });
     } else {
-        // The copy has the table's layout, so the rows that pass go over as stored, tested
-        // on the scan's threads and written in stored order.
+        // The copy has the table's layout, so the rows that pass go over as stored.
         out->rebuild(fields, [&](dbf::RowSink& sink) {
-            struct Kept : dbf::RowBatch {
-                std::string out;
-            };
-            dbf::Scan(t).batches<Kept>(
-                [&](Kept& b) {
-                    b.out.clear();
-                    for (size_t i = 0; i < b.size(); ++i) {
-                        const char* row = b.rows.data() + i * b.rowLength;
-                        if (src.passes(row)) b.out.append(row, b.rowLength);
-                    }
-                },
-                [&](Kept& b) { sink.putRows(b.out); });
+            dbf::Scan(t).putRows(sink, [&](const char* row) { return src.passes(row); });
         });
         out.reset();
     }

@@ -275,6 +275,29 @@ TEST(Scan, BatchesAreWorkedOnSeveralThreadsAndPutInRowOrder) {
     }
 }
 
+TEST(Scan, PutRowsWritesTheRowsKeptAsStoredInRowOrder) {
+    TestDir dir;
+    Table t = Table::open(bigTable(dir, 200003));
+    const size_t rl = static_cast<size_t>(t.recordLength());
+    auto keep = [](const char* row) { return row[1] == '0' || row[2] == '5'; };
+    std::string want;
+    t.forEach([&](const RowView& r) {
+        if (keep(r.data())) want.append(r.data(), rl);
+    });
+    for (unsigned threads : {1u, 6u}) {
+        SCOPED_TRACE(threads);
+        std::vector<Field> fields = t.fields();
+        for (Field& f : fields) f.offset = 0;
+        const std::string p = dir.file("kept" + std::to_string(threads) + ".dbf");
+        Table out = Table::create(p, fields, t.format(), t.codePage(), Access::Exclusive);
+        out.rebuild(fields, [&](RowSink& sink) { Scan(t, {threads}).putRows(sink, keep); });
+        std::string got;
+        for (size_t i = 0; i < out.recordCount(); ++i) got += out.readRaw(i);
+        EXPECT_TRUE(got == want);
+        EXPECT_EQ(out.recordCount() * rl, want.size());
+    }
+}
+
 TEST(Scan, DeletedRowsAndMemoColumnsOfATableWithFewRows) {
     TestDir dir;
     std::string p = dir.file("m.dbf");
