@@ -78,6 +78,16 @@ std::string reportRoot(const std::string& name, size_t rows) {
 }
 
 size_t typedScan(dbf::Table& t, const dbf::Date& from, const dbf::Date& to) {
+    const dbf::Scan scan(t);
+    const dbf::DateColumn fecegr = scan.date("fecegr");
+    const int first = dbf::DateColumn::ymd(from), last = dbf::DateColumn::ymd(to);
+    size_t counted = 0;
+    for (size_t n : scan.each<size_t>([&](size_t& n, const dbf::Row& r) { n += fecegr.within(r, first, last); }))
+        counted += n;
+    return counted;
+}
+
+size_t oneThreadTypedScan(dbf::Table& t, const dbf::Date& from, const dbf::Date& to) {
     const int fecegr = t.fieldIndex("fecegr");
     size_t counted = 0;
     t.forEach([&](const dbf::RowView& r) {

@@ -23,8 +23,11 @@ std::string recordRoot(const std::string& table, size_t rows);
 // A root of its own, `name` beside the bench root, whose egresos is the discharge table
 // of `rows` rows (a hard link to it).
 std::string reportRoot(const std::string& name, size_t rows);
-// The engine's typed scan of a record table: the rows whose discharge date lies in the period.
+// The engine's parallel typed scan of a record table (dbf::Scan): the rows whose
+// discharge date lies in the period.
 size_t typedScan(dbf::Table& t, const dbf::Date& from, const dbf::Date& to);
+// The same through the table's one-thread row reading and the typed API (date()).
+size_t oneThreadTypedScan(dbf::Table& t, const dbf::Date& from, const dbf::Date& to);
 
 // A plain copy of the discharge table of `rows` rows, written in one go, so that every
 // reader of a side-by-side comparison finds the same file in the same page-cache layout.

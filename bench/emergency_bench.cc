@@ -165,7 +165,15 @@ void FinderOpen(benchmark::State& state) {
     state.counters["snapshot_MB"] = static_cast<double>(bytes) / (1024 * 1024);
     state.counters["snapshot_rows"] = static_cast<double>(rows);
 }
-BENCHMARK(FinderOpen)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(FinderOpen)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The engine's parallel typed scan of the same table (its year, service and sex count):
+// what the finder's opening, one pass of the same kind, is measured against.
+void ScanOfTheSameTable(benchmark::State& state) {
+    dbf::Table& t = env().store().table();
+    for (auto _ : state) benchmark::DoNotOptimize(bench::yearServiceSex(t));
+}
+BENCHMARK(ScanOfTheSameTable)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Each search over the snapshot of every row (an installation above the establishment).
 void FinderSearch(benchmark::State& state) {

@@ -1,6 +1,7 @@
 // The monthly send of an establishment from tables of 1,000,000 discharges and
-// 1,000,000 emergency attentions, beside the engine's scans of the same tables for the
-// same month (through the typed API and on raw bytes); and a directorate's month (100
+// 1,000,000 emergency attentions, beside the engine's parallel typed scan of the same
+// tables for the same month (and the one-thread scans through the typed API and on raw
+// bytes); and a directorate's month (100
 // establishments, 30,000 discharges, 100,000 attentions) received into tables of that
 // size, beside one flushed copy of those tables.
 #include <benchmark/benchmark.h>
@@ -10,6 +11,7 @@
 #include "bench/bench_root.h"
 #include "core/scripted_dialogs.h"
 #include "core/text.h"
+#include "dbf/scan.h"
 #include "dbf/table.h"
 #include "exchange/exchange_file.h"
 #include "exchange/reception.h"
@@ -61,12 +63,17 @@ struct Installation {
 Installation& sender() {
     static Installation in(workRoot("exch-send", {{"cf_ambito", "1"}, {"cf_disa", "23"}, {"cf_red", "01"},
                                                   {"cf_micro", "01"}, {"cf_estab", "0000006213"}}));
-    static bool copied = [] {
-        bench::copyFile(bench::discharges(kRows), in.table("egresos"), false);
-        bench::copyFile(bench::emergencies(kRows), in.table("emergencias"), false);
+    // The send only reads them: links to the generated tables, which every scan here reads too.
+    static bool linked = [] {
+        for (const auto& [from, to] : {std::pair{bench::discharges(kRows), in.table("egresos")},
+                                       std::pair{bench::emergencies(kRows), in.table("emergencias")}})
+            if (!fs::exists(to) || !fs::equivalent(from, to)) {
+                fs::remove(to);
+                fs::create_hard_link(from, to);
+            }
         return true;
     }();
-    (void)copied;
+    (void)linked;
     return in;
 }
 
@@ -82,17 +89,28 @@ void Send(benchmark::State& state) {
     state.counters["rows/s"] = benchmark::Counter(2.0 * kRows * state.iterations(), benchmark::Counter::kIsRate);
 }
 
-// The same month of the same establishment counted over both tables by the engine's scan.
+// The same month of the same establishment counted over both tables: by the engine's
+// parallel typed scan (dbf::Scan, mode 2), and on one thread through the typed API
+// (mode 1) or on raw bytes (mode 0).
 void Scan(benchmark::State& state) {
     Installation& in = sender();
-    const bool typed = state.range(0) == 1;
+    const int mode = static_cast<int>(state.range(0));
     size_t rows = 0;
     for (auto _ : state) {
         rows = 0;
         for (const char* name : {"egresos", "emergencias"}) {
             dbf::Table t = dbf::Table::open(in.table(name), dbf::Access::ReadOnly);
             const int fecegr = t.fieldIndex("fecegr"), estab = t.fieldIndex("renipress");
-            if (typed) {
+            if (mode == 2) {
+                const dbf::Scan scan(t);
+                const dbf::DateColumn date = scan.date("fecegr");
+                const dbf::TextColumn renipress = scan.text("renipress");
+                const dbf::TextColumn::Code code = renipress.code("0000006213");
+                for (size_t n : scan.each<size_t>([&](size_t& n, const dbf::Row& r) {
+                         n += date.within(r, kYear * 10000 + 401, kYear * 10000 + 430) && renipress.is(r, code);
+                     }))
+                    rows += n;
+            } else if (mode == 1) {
                 t.forEach([&](const dbf::RowView& r) {
                     dbf::Date d = r.date(fecegr);
                     if (d.year == kYear && d.month == 4 && core::rtrim(r.text(estab)) == "0000006213") ++rows;
@@ -104,7 +122,7 @@ void Scan(benchmark::State& state) {
             }
         }
     }
-    state.SetLabel(typed ? "typed API (date, text)" : "raw bytes");
+    state.SetLabel(mode == 2 ? "parallel typed scan" : mode == 1 ? "one thread, typed API (date, text)" : "one thread, raw bytes");
     state.counters["counted"] = static_cast<double>(rows);
     state.counters["rows/s"] = benchmark::Counter(2.0 * kRows * state.iterations(), benchmark::Counter::kIsRate);
 }
@@ -212,9 +230,9 @@ void FlushedCopy(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(Scan)->Arg(0)->Arg(1)->ArgName("typed")->Unit(benchmark::kMillisecond);
-BENCHMARK(Send)->Unit(benchmark::kMillisecond);
+BENCHMARK(Scan)->Arg(2)->Arg(1)->Arg(0)->ArgName("mode")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(Send)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(FlushedCopy)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(Receive)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(Receive)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 BENCHMARK_MAIN();

@@ -2,8 +2,8 @@
 // (`r_tot_meses_t` with "egresos", breakdown "A") and the maternal report by discharge
 // date at the national scope by directorates (`r_egr_partos` with "Egreso") over
 // 1,000,000 discharges, each whole run with its workbook saved, beside the engine's
-// typed scan of the same table testing each row's discharge date against the same
-// period. Every row lies in the period.
+// parallel typed scan of the same table testing each row's discharge date against the
+// same period (and the one-thread typed scan of before). Every row lies in the period.
 #include <benchmark/benchmark.h>
 
 #include "bench/bench_root.h"
@@ -20,14 +20,18 @@ const dbf::Date kFrom{2024, 1, 1}, kTo{2025, 12, 31};
 
 std::string reportRoot(size_t rows) { return bench::reportRoot("indicators", rows); }
 
-void EngineTypedScan(benchmark::State& state) {
+// The yardsticks: the engine's parallel typed scan, and the one-thread typed scan of before.
+template <size_t (*scan)(dbf::Table&, const dbf::Date&, const dbf::Date&)>
+void TypedScanOf(benchmark::State& state) {
     const size_t rows = static_cast<size_t>(state.range(0));
     dbf::Table t = dbf::Table::open(reportRoot(rows) + "/Data/egresos.dbf", dbf::Access::ReadOnly);
     size_t counted = 0;
-    for (auto _ : state) benchmark::DoNotOptimize(counted = bench::typedScan(t, kFrom, kTo));
+    for (auto _ : state) benchmark::DoNotOptimize(counted = scan(t, kFrom, kTo));
     state.counters["passed"] = static_cast<double>(counted);
     state.counters["rows/s"] = benchmark::Counter(static_cast<double>(rows) * state.iterations(), benchmark::Counter::kIsRate);
 }
+void ParallelTypedScan(benchmark::State& state) { TypedScanOf<bench::typedScan>(state); }
+void OneThreadTypedScan(benchmark::State& state) { TypedScanOf<bench::oneThreadTypedScan>(state); }
 
 // A run of the program at the national scope by directorates.
 template <class Run>
@@ -56,8 +60,9 @@ void MaternalNational(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(EngineTypedScan)->Arg(1000000)->Unit(benchmark::kMillisecond);
-BENCHMARK(MonthlyTotalsNational)->Arg(1000000)->Unit(benchmark::kMillisecond);
-BENCHMARK(MaternalNational)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(ParallelTypedScan)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(OneThreadTypedScan)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(MonthlyTotalsNational)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(MaternalNational)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 BENCHMARK_MAIN();

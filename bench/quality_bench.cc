@@ -1,5 +1,5 @@
 // The quality control of a month of 100,000 and of 1,000,000 discharges beside the
-// engine's typed scan of those rows with the .xls write of 30 columns per row; and the
+// engine's parallel typed scan of those rows with the .xls write of 30 columns per row; and the
 // flat export of the same months as a workbook beside the workbook layer's streamed
 // write of the same cells (100,000 rows), and as a table.
 #include <benchmark/benchmark.h>
@@ -15,6 +15,7 @@
 #include "core/dates.h"
 #include "core/scripted_dialogs.h"
 #include "core/text.h"
+#include "dbf/scan.h"
 #include "dbf/table.h"
 #include "exchange/flat_export.h"
 #include "exchange/quality.h"
@@ -87,10 +88,12 @@ void QualityMonth(benchmark::State& state) {
                                                   benchmark::Counter::kIsRate);
 }
 
-// The yardstick: every field the checks read, read through the typed API for each row
-// of the month, and 30 values of each row written to an .xls file.
+// The yardstick: every field the checks read, read by the engine's typed scan for each
+// row of the month (in parallel, or on one thread), and 30 values of each row written to
+// an .xls file in table order.
 void ScanAndXls(benchmark::State& state) {
     Month& m = month(static_cast<size_t>(state.range(0)));
+    const unsigned threads = static_cast<unsigned>(state.range(1));
     const char* read[] = {"renipress", "e_cdpto", "e_cprov", "e_cdist", "cod_disa", "cod_red", "cod_mred", "numhc",
                           "doc_iden", "etnia", "sexo", "tipoedad", "cdpto", "cprov", "cdist", "ups", "condicion",
                           "financia", "coddiag1", "coddiag2", "coddiag3", "coddiag4", "cemorb1", "cemorb2", "codcpt1",
@@ -100,40 +103,55 @@ void ScanAndXls(benchmark::State& state) {
     size_t rows = 0;
     for (auto _ : state) {
         dbf::Table t = dbf::Table::open(m.ctx->folders.data + "egresos.dbf", dbf::Access::ReadOnly);
-        std::vector<int> texts;
-        for (const char* f : read) texts.push_back(t.fieldIndex(f));
-        const int fecing = t.fieldIndex("fecing"), fecegr = t.fieldIndex("fecegr"), edad = t.fieldIndex("edad");
-        const int stay = t.fieldIndex("totalest"), fecparto = t.fieldIndex("fecparto");
-        const int vivos = t.fieldIndex("rnvivo"), muertos = t.fieldIndex("rnmuerto");
+        const dbf::Scan scan(t, {threads});
+        std::vector<dbf::TextColumn> texts;
+        for (const char* f : read) texts.push_back(scan.text(f));
+        const dbf::DateColumn fecing = scan.date("fecing"), fecegr = scan.date("fecegr"), fecparto = scan.date("fecparto");
+        const dbf::NumberColumn edad = scan.number("edad"), stay = scan.number("totalest"), vivos = scan.number("rnvivo"),
+                                muertos = scan.number("rnmuerto");
         std::vector<std::string> names;
         for (const dbf::Field& f : exchange::trabajoFields()) names.push_back(f.name);
         workbook::XlsWriter out(path, names);
-        std::vector<workbook::Value> cells(names.size());
-        std::vector<std::string> values(texts.size());
+        struct Cells : dbf::RowBatch {
+            std::vector<std::vector<workbook::Value>> rows;
+            std::vector<std::string> values;
+            size_t n = 0;
+        };
         rows = 0;
-        t.forEach([&](const dbf::RowView& r) {
-            const dbf::Date d = r.date(fecegr);
-            if (d.year != kYear || d.month != 4) return;
-            for (size_t i = 0; i < texts.size(); ++i) values[i] = core::rtrim(r.text(texts[i]));
-            const dbf::Date in = r.date(fecing);
-            const double sum = r.number(edad) + r.number(stay) + r.number(vivos) + r.number(muertos);
-            benchmark::DoNotOptimize(r.date(fecparto));
-            cells[0] = values[0];
-            cells[1] = values[7];
-            cells[2] = values[8];
-            cells[3] = values[10];
-            cells[4] = sum;
-            cells[5] = values[11];
-            cells[6] = core::formatDate(in);
-            cells[7] = core::formatDate(d);
-            for (int s = 0; s < 10; ++s) cells[8 + 2 * s] = values[18 + s];
-            cells[29] = std::string("0");
-            out.addRow(cells);
-            ++rows;
-        });
+        scan.batches<Cells>(
+            [&](Cells& b) {
+                b.n = 0;
+                b.values.resize(texts.size());
+                for (size_t k = 0; k < b.size(); ++k) {
+                    const dbf::Row r = b.row(k);
+                    const dbf::Date d = fecegr.date(r);
+                    if (d.year != kYear || d.month != 4) continue;
+                    for (size_t i = 0; i < texts.size(); ++i) b.values[i] = texts[i].text(r);
+                    const dbf::Date in = fecing.date(r);
+                    const double sum = edad.value(r) + stay.value(r) + vivos.value(r) + muertos.value(r);
+                    benchmark::DoNotOptimize(fecparto.date(r));
+                    if (b.rows.size() <= b.n) b.rows.emplace_back(names.size());
+                    std::vector<workbook::Value>& cells = b.rows[b.n++];
+                    cells[0] = b.values[0];
+                    cells[1] = b.values[7];
+                    cells[2] = b.values[8];
+                    cells[3] = b.values[10];
+                    cells[4] = sum;
+                    cells[5] = b.values[11];
+                    cells[6] = core::formatDate(in);
+                    cells[7] = core::formatDate(d);
+                    for (int s = 0; s < 10; ++s) cells[8 + 2 * s] = b.values[18 + s];
+                    cells[29] = std::string("0");
+                }
+            },
+            [&](Cells& b) {
+                for (size_t i = 0; i < b.n; ++i) out.addRow(b.rows[i]);
+                rows += b.n;
+            });
         out.finish();
     }
     fs::remove(path);
+    state.SetLabel(threads == 1 ? "one-thread scan" : "parallel scan");
     state.counters["rows"] = static_cast<double>(rows);
 }
 
@@ -208,9 +226,9 @@ void StreamedWrite(benchmark::State& state) {
 }  // namespace
 
 // Several iterations of the 100,000-row runs, so that a busy machine weighs less.
-BENCHMARK(ScanAndXls)->Arg(100000)->MinTime(3)->Unit(benchmark::kMillisecond);
-BENCHMARK(QualityMonth)->Arg(100000)->Arg(1000000)->MinTime(3)->Unit(benchmark::kMillisecond);
-BENCHMARK(StreamedWrite)->Args({100000, 0})->Args({100000, 1})->MinTime(6)->Unit(benchmark::kMillisecond);
-BENCHMARK(FlatExport)->Args({100000, 0})->Args({1000000, 0})->Args({100000, 1})->MinTime(6)->Unit(benchmark::kMillisecond);
+BENCHMARK(ScanAndXls)->Args({100000, 0})->Args({100000, 1})->MinTime(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(QualityMonth)->Arg(100000)->Arg(1000000)->MinTime(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(StreamedWrite)->Args({100000, 0})->Args({100000, 1})->MinTime(6)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(FlatExport)->Args({100000, 0})->Args({1000000, 0})->Args({100000, 1})->MinTime(6)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 BENCHMARK_MAIN();

@@ -12,13 +12,13 @@ void timeReport(benchmark::State& state, core::ScriptedDialogs& ui, dbf::Table& 
                 const dbf::Date& to, const std::function<reports::ReportOutcome()>& run) {
     using clock = std::chrono::steady_clock;
     auto seconds = [](clock::time_point since) { return std::chrono::duration<double>(clock::now() - since).count(); };
-    // The thread's own time, which other work on the machine does not stretch.
+    // The process's time, every thread's, which other work on the machine does not stretch.
     auto cpu = [] {
         timespec t{};
-        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
         return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
     };
-    double scan = 1e30, fastest = 1e30, scanCpu = 1e30, fastestCpu = 1e30;
+    double scan = 1e30, oneThread = 1e30, fastest = 1e30, scanCpu = 1e30, fastestCpu = 1e30;
     for (auto _ : state) {
         state.PauseTiming();
         auto start = clock::now();
@@ -26,6 +26,9 @@ void timeReport(benchmark::State& state, core::ScriptedDialogs& ui, dbf::Table& 
         benchmark::DoNotOptimize(typedScan(table, from, to));
         scanCpu = std::min(scanCpu, cpu() - c);
         scan = std::min(scan, seconds(start));
+        start = clock::now();
+        benchmark::DoNotOptimize(oneThreadTypedScan(table, from, to));
+        oneThread = std::min(oneThread, seconds(start));
         state.ResumeTiming();
         start = clock::now();
         c = cpu();
@@ -38,8 +41,9 @@ void timeReport(benchmark::State& state, core::ScriptedDialogs& ui, dbf::Table& 
         ui.shown.clear();
         state.ResumeTiming();
     }
-    state.counters["x typed scan"] = fastest / scan;
-    state.counters["x scan cpu"] = fastestCpu / scanCpu;
+    state.counters["x parallel scan"] = fastest / scan;
+    state.counters["x parallel scan cpu"] = fastestCpu / scanCpu;
+    state.counters["x one-thread scan"] = fastest / oneThread;
     state.counters["rows/s"] = benchmark::Counter(static_cast<double>(table.recordCount()) * state.iterations(),
                                                   benchmark::Counter::kIsRate);
 }

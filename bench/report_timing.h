@@ -1,5 +1,6 @@
-// Timing a whole report run beside the engine's typed scan of the same table, both in
-// one benchmark run, so that the ratio sits beside the figure.
+// Timing a whole report run beside the engine's parallel typed scan of the same table
+// (and the one-thread scan of before), all in one benchmark run, so that the ratios sit
+// beside the figure.
 #pragma once
 
 #include <benchmark/benchmark.h>
@@ -12,10 +13,11 @@
 
 namespace bench {
 
-// Runs the report in the benchmark's loop, its workbook removed after each run, with a
-// typed scan of the table over the period before each run, and sets the counters
-// "x typed scan" (the fastest run against the fastest scan, so that a busy machine
-// spoils neither), "x scan cpu" (the same in the thread's processor time) and "rows/s".
+// Runs the report in the benchmark's loop, its workbook removed after each run, with the
+// parallel and the one-thread typed scans of the table over the period before each run,
+// and sets the counters "x parallel scan" (the fastest run against the fastest parallel
+// scan, so that a busy machine spoils neither), "x parallel scan cpu" (the same in the
+// process's processor time, every thread's), "x one-thread scan" and "rows/s".
 void timeReport(benchmark::State& state, core::ScriptedDialogs& ui, dbf::Table& table, const dbf::Date& from,
                 const dbf::Date& to, const std::function<reports::ReportOutcome()>& run);
 
