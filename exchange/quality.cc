@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <mutex>
 
 #include "core/dates.h"
 #include "core/table_export.h"
@@ -233,18 +234,26 @@ std::string QualityChecks::verdict(std::string_view code, std::string_view sexo,
     return {};
 }
 
-size_t examineMonth(const core::Context& ctx, int year, const std::string& month,
-                    const std::function<void(const dbf::RowView&, const Examination&)>& fn) {
+namespace {
+
+// A batch of the month's rows: those of the month, what their checks gave, and what the
+// pass makes of them.
+struct Examined : dbf::RowBatch {
+    std::vector<uint32_t> taken;       // the batch's rows of the month
+    std::vector<Examination> checked;  // what their checks gave
+    std::string out;                   // rows of the work table
+    size_t observed = 0;
+};
+
+// The live discharges of the month, their checks run on the scan's threads; `work` then
+// gets the batch there too (on several threads at once), and `put` here, in table order.
+void examineBatches(const core::Context& ctx, int year, const std::string& month,
+                    const std::function<void(Examined&, const std::shared_ptr<const dbf::Schema>&)>& work,
+                    const std::function<void(Examined&, const std::shared_ptr<const dbf::Schema>&)>& put) {
     dbf::Table egresos = openOwn(ctx, table::egresos);
     QualityChecks checks(ctx, *egresos.schema(), core::today());
     MonthTest inMonth(egresos.schema(), col::fecegr, year, month);
     const std::shared_ptr<const dbf::Schema>& schema = egresos.schema();
-    // The checks run on the scan's threads; fn gets the rows in table order here.
-    struct Examined : dbf::RowBatch {
-        std::vector<uint32_t> taken;       // the batch's rows of the month
-        std::vector<Examination> checked;  // what their checks gave
-    };
-    size_t n = 0;
     dbf::Scan(egresos).batches<Examined>(
         [&](Examined& b) {
             b.taken.clear();
@@ -255,14 +264,23 @@ size_t examineMonth(const core::Context& ctx, int year, const std::string& month
                 checks.examine(dbf::RowView(schema, row.data(), row.recno()), b.checked[b.taken.size()]);
                 b.taken.push_back(static_cast<uint32_t>(k));
             }
+            if (work) work(b, schema);
         },
-        [&](Examined& b) {
-            for (size_t j = 0; j < b.taken.size(); ++j) {
-                const dbf::Row row = b.row(b.taken[j]);
-                fn(dbf::RowView(schema, row.data(), row.recno()), b.checked[j]);
-            }
-            n += b.taken.size();
-        });
+        [&](Examined& b) { put(b, schema); });
+}
+
+}  // namespace
+
+size_t examineMonth(const core::Context& ctx, int year, const std::string& month,
+                    const std::function<void(const dbf::RowView&, const Examination&)>& fn) {
+    size_t n = 0;
+    examineBatches(ctx, year, month, {}, [&](Examined& b, const std::shared_ptr<const dbf::Schema>& schema) {
+        for (size_t j = 0; j < b.taken.size(); ++j) {
+            const dbf::Row row = b.row(b.taken[j]);
+            fn(dbf::RowView(schema, row.data(), row.recno()), b.checked[j]);
+        }
+        n += b.taken.size();
+    });
     return n;
 }
 
@@ -303,35 +321,49 @@ QualityResult controlMonth(core::Context& ctx, const Period& period) {
     const auto& fields = trabajoFields();
     trabajo.rebuild(fields, [&](dbf::RowSink& sink) {
         const std::string blank = sink.blankRow();
-        std::string row;
+        // The record table's columns the work table takes, found at the first batch.
+        std::once_flag found;
         int egr = -1, num = -1, doc = -1, sex = -1, age = -1, type = -1, ing = -1, out = -1;
         std::array<int, 10> slots{};
-        res.examined = examineMonth(ctx, period.n_periodo, period.c_mes, [&](const dbf::RowView& r, const Examination& ex) {
-            if (egr < 0) {
-                auto c = [&](std::string_view n) { return columnOf(r.schema(), n); };
+        // The work table's rows are made on the scan's threads and written in table order.
+        auto work = [&](Examined& b, const std::shared_ptr<const dbf::Schema>& schema) {
+            std::call_once(found, [&] {
+                auto c = [&](std::string_view n) { return columnOf(*schema, n); };
                 egr = c("renipress"), num = c("numhc"), doc = c("doc_iden"), sex = c("sexo"), age = c("edad");
                 type = c("tipoedad"), ing = c("fecing"), out = c("fecegr");
                 for (size_t i = 0; i < slots.size(); ++i) slots[i] = c(kDischargeCodes[i]);
+            });
+            b.out.clear();
+            b.observed = 0;
+            for (size_t j = 0; j < b.taken.size(); ++j) {
+                const dbf::Row stored = b.row(b.taken[j]);
+                const dbf::RowView r(schema, stored.data(), stored.recno());
+                const Examination& ex = b.checked[j];
+                const size_t at = b.out.size();
+                b.out += blank;
+                char* p = b.out.data() + at;
+                auto text = [&](int field, std::string value) { sink.encode(p, field, dbf::Value(std::move(value))); };
+                text(0, r.text(egr));
+                text(1, r.text(num));
+                text(2, r.text(doc));
+                text(3, r.text(sex));
+                sink.encode(p, 4, dbf::Value(r.number(age)));
+                text(5, r.text(type));
+                text(6, core::formatDate(r.date(ing)));
+                text(7, core::formatDate(r.date(out)));
+                for (size_t i = 0; i < slots.size(); ++i) {
+                    text(8 + 2 * static_cast<int>(i), core::trim(r.text(slots[i])));
+                    if (!ex.verdicts[i].empty()) text(9 + 2 * static_cast<int>(i), ex.verdicts[i]);
+                }
+                text(28, ex.obs);
+                text(29, ex.observed ? "1" : "0");
+                if (ex.observed) ++b.observed;
             }
-            row = blank;
-            char* p = row.data();
-            auto text = [&](int field, std::string value) { sink.encode(p, field, dbf::Value(std::move(value))); };
-            text(0, r.text(egr));
-            text(1, r.text(num));
-            text(2, r.text(doc));
-            text(3, r.text(sex));
-            sink.encode(p, 4, dbf::Value(r.number(age)));
-            text(5, r.text(type));
-            text(6, core::formatDate(r.date(ing)));
-            text(7, core::formatDate(r.date(out)));
-            for (size_t i = 0; i < slots.size(); ++i) {
-                text(8 + 2 * static_cast<int>(i), core::trim(r.text(slots[i])));
-                if (!ex.verdicts[i].empty()) text(9 + 2 * static_cast<int>(i), ex.verdicts[i]);
-            }
-            text(28, ex.obs);
-            text(29, ex.observed ? "1" : "0");
-            sink.putRaw(row);
-            if (ex.observed) ++res.observed;
+        };
+        examineBatches(ctx, period.n_periodo, period.c_mes, work, [&](Examined& b, const std::shared_ptr<const dbf::Schema>&) {
+            sink.putRows(b.out);
+            res.examined += b.taken.size();
+            res.observed += b.observed;
         });
     });
     const std::string target = res.folder + res.workbook;
