@@ -2,6 +2,8 @@
 
 #include <cstring>
 #include <optional>
+#include <system_error>
+#include <thread>
 
 #include "core/dates.h"
 #include "core/text.h"
@@ -106,17 +108,37 @@ Finder::Finder(dbf::Table& records, core::Session& session, std::string admissio
         rows += p.rows.size();
         bytes += p.arena.size();
     }
-    rows_.reserve(rows);
-    arena_.reserve(bytes);
+    // The parts go to their places in the snapshot on threads of their own.
+    rows_.resize(rows);
+    arena_.resize(bytes);
+    std::vector<std::thread> copies;
+    size_t first = 0, at = 0;
+    for (size_t k = 0; k < parts.size(); ++k) {
+        const Part& p = parts[k];
+        auto copy = [this, &p, first, at] {
+            Row* to = rows_.data() + first;
+            for (Row r : p.rows) {
+                r.at += static_cast<uint32_t>(at);
+                *to++ = r;
+            }
+            if (!p.arena.empty()) std::memcpy(arena_.data() + at, p.arena.data(), p.arena.size());
+        };
+        if (k + 1 == parts.size()) copy();
+        else
+            try {
+                copies.emplace_back(copy);
+            } catch (const std::system_error&) {
+                copy();
+            }
+        first += p.rows.size();
+        at += p.arena.size();
+    }
+    for (std::thread& t : copies) t.join();
+    first = 0;
     for (const Part& p : parts) {
-        const uint32_t first = static_cast<uint32_t>(rows_.size()), at = static_cast<uint32_t>(arena_.size());
-        for (Row r : p.rows) {
-            r.at += at;
-            rows_.push_back(r);
-        }
-        arena_ += p.arena;
         if (latest.first != 0 && p.latest.first == latest.first)
-            for (uint32_t i : p.listed) listed_.push_back(first + i);
+            for (uint32_t i : p.listed) listed_.push_back(static_cast<uint32_t>(first) + i);
+        first += p.rows.size();
     }
     session.dult_dia = latest.first ? dbf::DateTime{dbf::Date::fromJulianDay(latest.first), static_cast<int32_t>(latest.second)}
                                     : dbf::DateTime{};

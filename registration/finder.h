@@ -7,8 +7,11 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <new>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/session.h"
@@ -57,10 +60,25 @@ private:
         int32_t stay;
     };
 
+    // Storage the threads that fill it are the first to write, a page each where it
+    // lands, rather than this thread zeroing it first.
+    template <class T>
+    struct Unset : std::allocator<T> {
+        template <class U>
+        struct rebind {
+            using other = Unset<U>;
+        };
+        template <class U, class... A>
+        void construct(U* p, A&&... a) {
+            if constexpr (sizeof...(A) == 0) ::new (static_cast<void*>(p)) U;
+            else ::new (static_cast<void*>(p)) U(std::forward<A>(a)...);
+        }
+    };
+
     dbf::Table& table_;
     dbf::CodePage cp_;
-    std::string arena_;
-    std::vector<Row> rows_;
+    std::vector<char, Unset<char>> arena_;
+    std::vector<Row, Unset<Row>> rows_;
     std::vector<uint32_t> listed_;   // rows of the snapshot, in stored order
 
     std::string_view hc(const Row& r) const { return {arena_.data() + r.at, r.hc}; }
