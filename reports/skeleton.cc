@@ -99,7 +99,9 @@ ReportOutcome runReport(core::Context& ctx, const FilterView& view, const Report
 
     ctx.ui.status("Procesando ...", -1);
     {
-        const std::string table = core::exactEquals(def.table, "emergencias") ? "emergencias" : "egresos";
+        const std::string table = core::exactEquals(def.table, "emergencias") ? "emergencias"
+                                  : isAttentionTable(def.table)              ? kAttentions
+                                                                             : "egresos";
         ReportSource ladata = def.filtered ? AbrirBD(ctx, table) : AbrirBD_materno(ctx, table);
         if (def.aggregate) def.aggregate(ladata, run);
     }

@@ -90,7 +90,8 @@ using RowsWriter = std::function<void(workbook::Workbook&, workbook::Sheet&, con
 
 struct ReportDefinition {
     std::string program;                  // the report program's name, for the error handler
-    std::string table = "egresos";        // "emergencias" reads the emergencies, anything else the discharges
+    std::string table = "egresos";        // "emergencias" the emergencies, "qor" the outpatient attentions,
+                                          // anything else the discharges
     bool filtered = true;                 // the source of `AbrirBD`; false: `AbrirBD_materno`, every record
     std::string templateName;             // base name in the templates folder; "" when none fits the criteria
     std::vector<dbf::Field> workColumns;  // the work table's columns

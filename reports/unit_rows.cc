@@ -64,10 +64,10 @@ public:
         });
     }
 
-    std::string of(const std::string& key) const {
-        if (marker_) return "***";
+    std::string of(const std::string& key) const { return marker_ ? "***" : prefix_ + name(key); }
+    std::string name(const std::string& key) const {
         auto it = names_.find(rtrim(key));
-        return prefix_ + (it == names_.end() ? std::string() : it->second);
+        return it == names_.end() ? std::string() : it->second;
     }
 
 private:
@@ -283,11 +283,14 @@ UnitRun runPasses(const UnitRowReport& r, const core::Context& ctx, ReportSource
                 pu.units.back().key = std::move(key);
             }
             pu.unitOf.push_back(it->second);
-            pu.admits.push_back(!r.passes[p].restricted || listingAdmits(r.passes[p].level, s, place) ? 1 : 0);
+            const int l = r.passes[p].level;
+            const bool admitted = r.admits ? r.admits(l, place) : listingAdmits(l, s, place);
+            pu.admits.push_back(!r.passes[p].restricted || admitted ? 1 : 0);
         }
     }
 
     const Counter count = r.counter ? r.counter(src, run) : Counter{};
+    const std::function<bool(const dbf::RowView&)> countable = r.countable ? r.countable(src) : nullptr;
     std::optional<PeriodTest> period;
     if (!r.countingDate.empty()) period.emplace(src.schema(), r.countingDate, s.vm._vmfechaini, s.vm._vmfechafin);
 
@@ -310,11 +313,12 @@ UnitRun runPasses(const UnitRowReport& r, const core::Context& ctx, ReportSource
             }
         }
         const bool passes_ = src.passes(row);
-        const bool counted = passes_ && (!period || (*period)(row.data()));
+        const bool counted = passes_ && (!period || (*period)(row.data())) && (!countable || countable(row));
         for (size_t p = 0; p < passes; ++p) {
             Unit& u = units[p].units[static_cast<size_t>(units[p].unitOf[static_cast<size_t>(at)])];
-            if (u.listedBy < 0 && (r.passes[p].from == ListFrom::OnFile || passes_) && units[p].admits[static_cast<size_t>(at)])
-                u.listedBy = at;
+            const ListFrom from = r.passes[p].from;
+            const bool lists = from == ListFrom::OnFile || (from == ListFrom::Source ? passes_ : counted);
+            if (u.listedBy < 0 && lists && units[p].admits[static_cast<size_t>(at)]) u.listedBy = at;
             if (!counted) continue;
             if (u.countedBy < 0) {
                 u.countedBy = at;
@@ -342,6 +346,7 @@ UnitRun runPasses(const UnitRowReport& r, const core::Context& ctx, ReportSource
             lu.scope = run.scope;
             lu.key = u->key;
             lu.description = names.of(u->key);
+            lu.name = names.name(u->key);
             lu.listedBy = &places[static_cast<size_t>(u->listedBy)];
             lu.counted = u->countedBy >= 0;
             lu.countedBy = &places[static_cast<size_t>(lu.counted ? u->countedBy : u->listedBy)];
@@ -408,7 +413,18 @@ ReportDefinition unitRowDefinition(UnitRowReport r) {
                                   const ReportRun& run) {
         if (report->cells) report->cells(book, run, *state);
         workbook::Sheet& rows = book.sheet(report->rowsSheet);
-        writeStoredRows(rows, report->firstRow, run.xDataReporte, def.columns, report->sortTo, def.program);
+        if (report->trimTexts) {
+            ResultRows trimmed = run.xDataReporte;
+            for (std::vector<workbook::Value>& values : trimmed.rows)
+                for (workbook::Value& v : values)
+                    if (auto* text = std::get_if<std::string>(&v)) {
+                        *text = rtrim(*text);
+                        if (text->empty()) v = std::monostate{};
+                    }
+            writeStoredRows(rows, report->firstRow, trimmed, def.columns, report->sortTo, def.program);
+        } else {
+            writeStoredRows(rows, report->firstRow, run.xDataReporte, def.columns, report->sortTo, def.program);
+        }
         formatColumns(rows, def.columns, report->countPrefix);
     };
     return d;

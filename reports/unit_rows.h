@@ -64,6 +64,7 @@ std::vector<int> standardPassLevels(const core::Session& s);
 enum class ListFrom {
     Source,   // those the source's record filter admits (every record when it has none)
     OnFile,   // every record on file: the listing restriction takes the filter's place
+    Counted,  // those the counting takes (the filter and the report's own selection)
 };
 
 struct Pass {
@@ -113,6 +114,7 @@ struct ListedUnit {
     int scope = 0;               // the scope level of the run
     std::string key;             // the unit key as stored ("" blank)
     std::string description;     // the list description of the level ("***" at level 1)
+    std::string name;            // the unit's name alone, without the level's prefix
     const Place* listedBy = nullptr;    // the place of the first record the listing met
     bool counted = false;               // a record of the counting filter belongs to it
     const Place* countedBy = nullptr;   // the place of its first counted record (else listedBy)
@@ -173,6 +175,12 @@ struct UnitRowReport {
     std::string countingDate;
     // Where the unit keys come from; the establishment master when unset.
     std::function<Places(const ReportSource&)> places;
+    // The listing restriction: whether a pass at a level admits a place; listingAdmits
+    // at the session's scope when unset.
+    std::function<bool(int passLevel, const Place&)> admits;
+    // The records the counting takes among those the filter admits, made once the
+    // source is open; all of them when unset.
+    std::function<std::function<bool(const dbf::RowView&)>(const ReportSource&)> countable;
     // The row a listed unit gets, or none; standardRow when unset.
     std::function<std::optional<RowTexts>(const ListedUnit&)> row;
     // Rows added after those of the passes (counts 0).
@@ -195,7 +203,8 @@ struct UnitRowReport {
     std::string rowsSheet;
     std::uint32_t firstRow = 12;
     std::vector<SheetColumn> columns;
-    std::uint32_t sortTo = 0;
+    std::uint32_t sortTo = 0;        // 0: the rows stay in the order they were added
+    bool trimTexts = false;          // texts written without trailing blanks (a blank one: no cell)
     // Cells of the report's own, written after the header cells (its summary, titles).
     std::function<void(workbook::Workbook&, const ReportRun&, const UnitRun&)> cells;
 };
