@@ -59,6 +59,19 @@ bool flatAdmits(const core::Session& s, int passLevel, const Place& p, const std
     }
 }
 
+// A stored whole number (the coded age): its digits after the aligning blanks; 0 when
+// there are none or the field holds anything else.
+int codedAge(std::string_view stored) {
+    size_t i = 0;
+    while (i < stored.size() && stored[i] == ' ') ++i;
+    int n = 0;
+    for (; i < stored.size(); ++i) {
+        if (stored[i] < '0' || stored[i] > '9') return 0;
+        n = n * 10 + (stored[i] - '0');
+    }
+    return n;
+}
+
 std::string countName(const char* prefix, int i) {
     char b[16];
     std::snprintf(b, sizeof b, "%s%03d", prefix, i);
@@ -120,6 +133,7 @@ UnitRowReport immunisation(const core::Session& s, ImmunisationEdition e) {
     r.countColumns = tree ? 204 : 135;
     r.countPrefix = tree ? "co" : "col";
     r.places = qorPlaces;
+    r.threads = 0;   // the rules and the features touch nothing but the record and its rows
 
     // The tree lists its first pass from the attentions (under the criteria at the
     // national level, every record of the scope below it) and every later pass from the
@@ -163,7 +177,7 @@ UnitRowReport immunisation(const core::Session& s, ImmunisationEdition e) {
     const dbf::Date periodEnd = s.vm._vmfechafin;
     r.counter = [&rules, periodEnd](const ReportSource& src, const UnitRun&) {
         const AttentionSlots slots = AttentionSlots::of(src.schema());
-        const int edad = src.column("edad");
+        const StoredText edad = StoredText::of(src.schema(), "edad");
         const StoredText sexo = StoredText::of(src.schema(), "sexo");
         auto counting = std::make_shared<const im::Counting>(rules, periodEnd);
         return Counter([slots, edad, sexo, counting](const dbf::RowView& rec, const Place&, const CountTargets& to) {
@@ -173,8 +187,7 @@ UnitRowReport immunisation(const core::Session& s, ImmunisationEdition e) {
                 bytes[n] = {storedBytes(s.diagnost, rec.data()), storedBytes(s.codigo, rec.data()),
                             storedBytes(s.labconf, rec.data())};
             }
-            const double age = rec.number(edad);
-            const im::Features f = im::features(bytes, static_cast<int>(age), storedBytes(sexo, rec.data()));
+            const im::Features f = im::features(bytes, codedAge(storedBytes(edad, rec.data())), storedBytes(sexo, rec.data()));
             counting->count(f, to.rows);
         });
     };

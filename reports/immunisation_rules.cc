@@ -30,22 +30,25 @@ uint64_t pack6(std::string_view code) {
     return v;
 }
 
-const std::vector<uint64_t>& packedCodes() {
-    static const std::vector<uint64_t> packed = [] {
-        std::vector<uint64_t> v;
-        for (const std::string& c : testedCodes()) v.push_back(pack6(padded(c, 6)));
+// The tested codes packed, in ascending order, with their ids.
+const std::vector<std::pair<uint64_t, uint8_t>>& packedCodes() {
+    static const std::vector<std::pair<uint64_t, uint8_t>> packed = [] {
+        std::vector<std::pair<uint64_t, uint8_t>> v;
+        for (size_t i = 0; i < testedCodes().size(); ++i)
+            v.emplace_back(pack6(padded(testedCodes()[i], 6)), static_cast<uint8_t>(i + 1));
+        std::sort(v.begin(), v.end());
         return v;
     }();
     return packed;
 }
 
 uint8_t codeId(std::string_view codigo) {
-    if (codigo.size() != 6) return 0;
+    // Every tested code begins with a 9 or a Z.
+    if (codigo.size() != 6 || (codigo[0] != '9' && codigo[0] != 'Z')) return 0;
     const uint64_t v = pack6(codigo);
-    const std::vector<uint64_t>& p = packedCodes();
-    for (size_t i = 0; i < p.size(); ++i)
-        if (p[i] == v) return static_cast<uint8_t>(i + 1);
-    return 0;
+    const auto& p = packedCodes();
+    auto it = std::lower_bound(p.begin(), p.end(), std::make_pair(v, uint8_t{0}));
+    return it != p.end() && it->first == v ? it->second : 0;
 }
 
 uint8_t idOf(const std::string& code) {
@@ -54,34 +57,72 @@ uint8_t idOf(const std::string& code) {
     return id;
 }
 
+uint32_t pack3(std::string_view s) {
+    uint32_t v = 0;
+    std::memcpy(&v, s.data(), std::min<size_t>(s.size(), 3));
+    return v;
+}
+
 Lab labOf(std::string_view labconf) {
-    static const char* names[] = {"", "1", "2", "3", "D1", "D2", "D3", "DU", "DA", "DDA", "B1", "B2", "B3", "BU", "BDA",
-                                  "G", "P", "ST", "CE", "AER", "TER", "FRO", "RSA", "OTR", "TS", "HSH", "PNP", "M",
-                                  "BOM", "DCI", "EST"};
+    static const std::vector<std::pair<uint32_t, Lab>> packed = [] {
+        const char* names[] = {"", "1", "2", "3", "D1", "D2", "D3", "DU", "DA", "DDA", "B1", "B2", "B3", "BU", "BDA",
+                               "G", "P", "ST", "CE", "AER", "TER", "FRO", "RSA", "OTR", "TS", "HSH", "PNP", "M",
+                               "BOM", "DCI", "EST"};
+        std::vector<std::pair<uint32_t, Lab>> v;
+        for (size_t i = 0; i < std::size(names); ++i) v.emplace_back(pack3(padded(names[i], 3)), static_cast<Lab>(i));
+        std::sort(v.begin(), v.end());
+        return v;
+    }();
     if (labconf.size() != 3) return Other;
-    for (size_t i = 0; i < std::size(names); ++i)
-        if (labconf == padded(names[i], 3)) return static_cast<Lab>(i);
-    return Other;
+    const uint32_t v = pack3(labconf);
+    auto it = std::lower_bound(packed.begin(), packed.end(), std::make_pair(v, Lab::Blank));
+    return it != packed.end() && it->first == v ? it->second : Other;
 }
 
-// The comorbidity list by the length of its entries.
+// The comorbidity list, by the length of its entries.
+struct Comorbidities {
+    std::vector<bool> two = std::vector<bool>(65536);
+    std::unordered_set<uint32_t> longer;   // three and four characters, packed
+    std::vector<bool> first = std::vector<bool>(256);   // the first characters of the entries
+    Comorbidities() {
+        const char* list[] = {
+            "C0", "C1", "C2", "C3", "C4", "C5", "C6", "C7", "C8", "C9", "F0", "F2", "G1", "G2", "I2", "I3", "I4", "I6",
+            "J6",
+            "A15", "A16", "A17", "A18", "A19", "B20", "B21", "B22", "B23", "B24", "K50", "E66", "I10", "L93", "O11",
+            "O24", "E10", "E11", "E12", "E13", "E14", "E15", "E16", "E20", "E21", "E22", "E25", "E26", "E27", "E31",
+            "E32", "F79", "G30", "G31", "G32", "G35", "G40", "G80", "G81", "G82", "G91", "I05", "I06", "I07", "I08",
+            "I09", "I11", "I12", "I13", "I15", "I50", "I51", "I52", "J18", "J41", "J42", "J43", "J44", "J45", "J46",
+            "J47", "J70", "J80", "J81", "J82", "J83", "J84", "K72", "M05", "M06", "M30", "M31", "M32", "M33", "M34",
+            "M35", "M36", "M45", "N00", "N03", "N04", "N18", "N19", "N25", "N26", "N27", "N28", "Q90", "Q96",
+            "K769", "K750", "M353", "Q858", "Q984", "I694"};
+        for (const char* e : list) {
+            const size_t n = std::strlen(e);
+            first[static_cast<unsigned char>(e[0])] = true;
+            if (n == 2) two[static_cast<unsigned char>(e[0]) << 8 | static_cast<unsigned char>(e[1])] = true;
+            else longer.insert(packed(e, n));
+        }
+    }
+    static uint32_t packed(const char* s, size_t n) {
+        uint32_t v = static_cast<uint32_t>(n) << 28;
+        for (size_t i = 0; i < n; ++i) v = v ^ (static_cast<uint32_t>(static_cast<unsigned char>(s[i])) << (7 * i));
+        return v;
+    }
+    // A code whose first two, three or four characters are an entry of that length.
+    bool of(std::string_view code) const {
+        if (code.size() < 2 || !first[static_cast<unsigned char>(code[0])]) return false;
+        if (two[static_cast<unsigned char>(code[0]) << 8 | static_cast<unsigned char>(code[1])]) return true;
+        for (size_t n = 3; n <= 4 && n <= code.size(); ++n)
+            if (longer.count(packed(code.data(), n))) return true;
+        return false;
+    }
+};
+
 bool comorbidCode(std::string_view code) {
-    static const std::unordered_set<std::string> list = {
-        "C0", "C1", "C2", "C3", "C4", "C5", "C6", "C7", "C8", "C9", "F0", "F2", "G1", "G2", "I2", "I3", "I4", "I6",
-        "J6",
-        "A15", "A16", "A17", "A18", "A19", "B20", "B21", "B22", "B23", "B24", "K50", "E66", "I10", "L93", "O11",
-        "O24", "E10", "E11", "E12", "E13", "E14", "E15", "E16", "E20", "E21", "E22", "E25", "E26", "E27", "E31",
-        "E32", "F79", "G30", "G31", "G32", "G35", "G40", "G80", "G81", "G82", "G91", "I05", "I06", "I07", "I08",
-        "I09", "I11", "I12", "I13", "I15", "I50", "I51", "I52", "J18", "J41", "J42", "J43", "J44", "J45", "J46",
-        "J47", "J70", "J80", "J81", "J82", "J83", "J84", "K72", "M05", "M06", "M30", "M31", "M32", "M33", "M34",
-        "M35", "M36", "M45", "N00", "N03", "N04", "N18", "N19", "N25", "N26", "N27", "N28", "Q90", "Q96",
-        "K769", "K750", "M353", "Q858", "Q984", "I694"};
-    for (size_t n = 2; n <= 4 && n <= code.size(); ++n)
-        if (list.count(std::string(code.substr(0, n)))) return true;
-    return false;
+    static const Comorbidities list;
+    return list.of(code);
 }
 
-bool has(const std::string& text, const char* token) { return text.find(token) != std::string::npos; }
+bool has(std::string_view text, const char* token) { return text.find(token) != std::string_view::npos; }
 
 // Lab sets as the rule tables name them.
 constexpr Labs kDose1 = labs({L1, D1, B1}), kDose2 = labs({L2, D2, B2}), kDose3 = labs({L3, D3, B3});
@@ -114,7 +155,10 @@ public:
         r.ageFrom = b.from;
         r.ageTo = b.to;
         r.codes = std::move(codes);
-        for (const std::string& c : r.codes) r.ids.push_back(idOf(c));
+        for (const std::string& c : r.codes) {
+            r.ids.push_back(idOf(c));
+            r.idMask |= uint32_t{1} << r.ids.back();
+        }
         r.labs = l;
         r.sides = std::move(sides);
         set_.rules.push_back(std::move(r));
@@ -351,30 +395,31 @@ Features features(const std::array<SlotBytes, 6>& slots, int edad, std::string_v
     Features f;
     f.ledad = edad;
     f.lsexo = sexo.empty() ? ' ' : sexo[0];
-    f.lcodigost.reserve(65);
-    f.ncodigost.reserve(59);
-    f.llabconft.reserve(23);
+    auto put = [](char* to, std::string_view from, size_t n) {
+        if (from.size() == n) return static_cast<void>(std::memcpy(to, from.data(), n));
+        const size_t k = std::min(from.size(), n);
+        std::memcpy(to, from.data(), k);
+        std::memset(to + k, ' ', n - k);
+    };
     for (size_t n = 0; n < 6; ++n) {
         const SlotBytes& s = slots[n];
-        if (n) {
-            f.lcodigost += ';';
-            f.ncodigost += ';';
-            f.llabconft += ';';
-        }
-        const std::string code = padded(s.codigo, 6), lab = padded(s.labconf, 3);
-        const char type = s.diagnost.empty() ? ' ' : s.diagnost[0];
-        f.lcodigost += type;
-        f.lcodigost += code;
-        f.lcodigost += lab;
-        f.ncodigost += code;
-        f.ncodigost += lab;
-        f.llabconft += lab;
+        char* l = f.lcodigo + 11 * n;
+        char* c = f.ncodigo + 10 * n;
+        char* b = f.llabconf + 4 * n;
+        if (n) l[-1] = c[-1] = b[-1] = ';';
+        put(l, s.diagnost, 1);
+        put(l + 1, s.codigo, 6);
+        put(l + 7, s.labconf, 3);
+        std::memcpy(c, l + 1, 9);
+        std::memcpy(b, l + 7, 3);
+        const std::string_view code(l + 1, 6), lab(l + 7, 3);
         Features::Slot& slot = f.slots[n];
-        slot.type = type;
+        slot.type = l[0];
         slot.code = codeId(code);
+        if (slot.code) f.codes |= uint32_t{1} << slot.code;
         slot.lab = labOf(lab);
         f.present |= Labs{1} << slot.lab;
-        if ((type == 'R' || type == 'D') && comorbidCode(code)) f.lcomorb = true;
+        if ((slot.type == 'R' || slot.type == 'D') && comorbidCode(code)) f.lcomorb = true;
     }
     return f;
 }
@@ -397,14 +442,14 @@ bool Counting::holds(const Rule& r, const Features& f) const {
     for (Side s : r.sides) {
         switch (s) {
         case Side::WithoutZ2061:
-            if (has(set_->numbersInAnySlot ? f.ncodigost : f.lcodigost, "Z2061 ")) return false;
+            if (has(set_->numbersInAnySlot ? f.ncodigost() : f.lcodigost(), "Z2061 ")) return false;
             break;
-        case Side::WithRZ2061Blank: if (!has(f.lcodigost, "RZ2061    ")) return false; break;
-        case Side::WithRZ2061Any: if (!has(f.lcodigost, "RZ2061 ")) return false; break;
-        case Side::WithCEInSlots: if (!has(f.lcodigost, "CE ")) return false; break;
+        case Side::WithRZ2061Blank: if (!has(f.lcodigost(), "RZ2061    ")) return false; break;
+        case Side::WithRZ2061Any: if (!has(f.lcodigost(), "RZ2061 ")) return false; break;
+        case Side::WithCEInSlots: if (!has(f.lcodigost(), "CE ")) return false; break;
         case Side::WithCEMarker: if (!(f.present & labs({CE}))) return false; break;
-        case Side::WithG: if (!has(f.lcodigost, "G  ")) return false; break;
-        case Side::WithoutG: if (has(f.lcodigost, "G  ")) return false; break;
+        case Side::WithG: if (!has(f.lcodigost(), "G  ")) return false; break;
+        case Side::WithoutG: if (has(f.lcodigost(), "G  ")) return false; break;
         case Side::WithST: if (!(f.present & labs({ST}))) return false; break;
         case Side::WithRiskMarker:
             if (!(f.present & labs({TS, HSH, PNP, M, BOM, DCI, EST}))) return false;
@@ -420,6 +465,7 @@ bool Counting::holds(const Rule& r, const Features& f) const {
 }
 
 int Counting::hitsOf(const Rule& r, const Features& f) const {
+    if (!(r.idMask & f.codes)) return 0;
     auto slotTest = [&](size_t i, Labs l) {
         const uint8_t id = r.ids[i];
         const bool anyType = set_->numbersInAnySlot && r.codes[i][0] >= '0' && r.codes[i][0] <= '9';

@@ -57,6 +57,7 @@ struct Rule {
     int ageFrom = 0, ageTo = 0;       // inclusive, coded ages
     std::vector<std::string> codes;   // one test per code, each adding 1 ...
     std::vector<uint8_t> ids;         // their ids among the tested codes (Features::Slot::code)
+    uint32_t idMask = 0;              // bit n for the id n
     bool either = false;              // ... or one test for any of them, adding 1 at most
     Labs labs = 0;                    // the markers the tested slot may carry
     std::vector<Side> sides;
@@ -89,7 +90,11 @@ struct Features {
     int ledad = 0;
     char lsexo = ' ';
     bool lcomorb = false;
-    std::string lcodigost, ncodigost, llabconft;
+    // The three texts, of fixed length.
+    char lcodigo[65], ncodigo[59], llabconf[23];
+    std::string_view lcodigost() const { return {lcodigo, sizeof lcodigo}; }
+    std::string_view ncodigost() const { return {ncodigo, sizeof ncodigo}; }
+    std::string_view llabconft() const { return {llabconf, sizeof llabconf}; }
     struct Slot {
         char type = ' ';
         uint8_t code = 0;   // 1 + position in the codes the rules test; 0 for another code
@@ -97,6 +102,7 @@ struct Features {
     };
     std::array<Slot, 6> slots;
     Labs present = 0;       // the markers of the six slots
+    uint32_t codes = 0;     // bit n for a slot of the code of id n
 };
 Features features(const std::array<SlotBytes, 6>& slots, int edad, std::string_view sexo);
 

@@ -8,6 +8,7 @@
 #include "core/dates.h"
 #include "core/text.h"
 #include "dbf/error.h"
+#include "dbf/scan.h"
 #include "dbf/table.h"
 #include "reports/stored_rows.h"
 
@@ -291,31 +292,41 @@ UnitRun runPasses(const UnitRowReport& r, const core::Context& ctx, ReportSource
 
     const Counter count = r.counter ? r.counter(src, run) : Counter{};
     const std::function<bool(const dbf::RowView&)> countable = r.countable ? r.countable(src) : nullptr;
-    std::optional<PeriodTest> period;
-    if (!r.countingDate.empty()) period.emplace(src.schema(), r.countingDate, s.vm._vmfechaini, s.vm._vmfechafin);
 
     // One pass over every live record serves every pass of the run: a record lists its
-    // unit at each pass and, in the counting filter, counts in it.
-    std::vector<int64_t*> targets(passes, nullptr);
+    // unit at each pass and, in the counting filter, counts in it. A tally holds what a
+    // range of records found.
+    struct Tally {
+        std::vector<std::vector<Unit>> units;   // by pass, as `units`
+        std::vector<int64_t*> targets;
+        std::vector<char> lastKey;
+        int lastAt = -1;
+        std::optional<PeriodTest> period;
+    };
     const std::optional<StoredText> key = run.places.key;
-    std::vector<char> lastKey(key ? static_cast<size_t>(key->length) : 0);
-    int lastAt = -1;
-    src.table().forEach([&](const dbf::RowView& row) {
+    auto start = [&](Tally& t) {
+        for (const PassUnits& pu : units) t.units.push_back(pu.units);
+        t.targets.assign(passes, nullptr);
+        t.lastKey.assign(key ? static_cast<size_t>(key->length) : 0, 0);
+        if (!r.countingDate.empty()) t.period.emplace(src.schema(), r.countingDate, s.vm._vmfechaini, s.vm._vmfechafin);
+    };
+    auto visit = [&](Tally& t, const dbf::RowView& row) {
         // Records come grouped by establishment, as they are received.
         int at;
-        if (key && lastAt >= 0 && !key->isNull(row.data()) && sameBytes(row.data() + key->offset, lastKey.data(), key->length)) {
-            at = lastAt;
+        if (key && t.lastAt >= 0 && !key->isNull(row.data()) &&
+            sameBytes(row.data() + key->offset, t.lastKey.data(), key->length)) {
+            at = t.lastAt;
         } else {
-            at = lastAt = run.places.of(row);
+            at = t.lastAt = run.places.of(row);
             if (key) {
-                if (key->isNull(row.data())) lastAt = -1;
-                else std::memcpy(lastKey.data(), row.data() + key->offset, lastKey.size());
+                if (key->isNull(row.data())) t.lastAt = -1;
+                else std::memcpy(t.lastKey.data(), row.data() + key->offset, t.lastKey.size());
             }
         }
         const bool passes_ = src.passes(row);
-        const bool counted = passes_ && (!period || (*period)(row.data())) && (!countable || countable(row));
+        const bool counted = passes_ && (!t.period || (*t.period)(row.data())) && (!countable || countable(row));
         for (size_t p = 0; p < passes; ++p) {
-            Unit& u = units[p].units[static_cast<size_t>(units[p].unitOf[static_cast<size_t>(at)])];
+            Unit& u = t.units[p][static_cast<size_t>(units[p].unitOf[static_cast<size_t>(at)])];
             const ListFrom from = r.passes[p].from;
             const bool lists = from == ListFrom::OnFile || (from == ListFrom::Source ? passes_ : counted);
             if (u.listedBy < 0 && lists && units[p].admits[static_cast<size_t>(at)]) u.listedBy = at;
@@ -324,12 +335,43 @@ UnitRun runPasses(const UnitRowReport& r, const core::Context& ctx, ReportSource
                 u.countedBy = at;
                 u.counts.assign(width + (static_cast<int>(p) == summaryPass ? static_cast<size_t>(r.summaryWidth) : 0), 0);
             }
-            targets[p] = u.counts.data();
+            t.targets[p] = u.counts.data();
         }
         if (counted && count)
             count(row, places[static_cast<size_t>(at)],
-                  CountTargets{targets, summaryPass >= 0 ? targets[static_cast<size_t>(summaryPass)] + width : nullptr});
-    });
+                  CountTargets{t.targets, summaryPass >= 0 ? t.targets[static_cast<size_t>(summaryPass)] + width : nullptr});
+    };
+    if (r.threads == 1) {
+        Tally t;
+        start(t);
+        src.table().forEach([&](const dbf::RowView& row) { visit(t, row); });
+        for (size_t p = 0; p < passes; ++p) units[p].units = std::move(t.units[p]);
+    } else {
+        // Ranges of records on several threads, their tallies taken in record order: the
+        // first listed and counted records are those of the earliest range that has one.
+        dbf::Scan scan(src.table(), dbf::ScanOptions{r.threads});
+        const std::shared_ptr<const dbf::Schema>& schema = scan.schemaPtr();
+        std::vector<Tally> parts = scan.each<Tally>([&](Tally& t, const dbf::Row& row) {
+            if (t.targets.empty()) start(t);
+            visit(t, dbf::RowView(schema, row.data(), row.recno()));
+        });
+        for (const Tally& t : parts) {
+            if (t.targets.empty()) continue;
+            for (size_t p = 0; p < passes; ++p)
+                for (size_t i = 0; i < units[p].units.size(); ++i) {
+                    Unit& u = units[p].units[i];
+                    const Unit& part = t.units[p][i];
+                    if (u.listedBy < 0) u.listedBy = part.listedBy;
+                    if (part.countedBy < 0) continue;
+                    if (u.countedBy < 0) {
+                        u.countedBy = part.countedBy;
+                        u.counts = part.counts;
+                    } else {
+                        for (size_t c = 0; c < u.counts.size(); ++c) u.counts[c] += part.counts[c];
+                    }
+                }
+        }
+    }
 
     // The rows: pass by pass, each pass's units in ascending order of their keys.
     run.summary.assign(static_cast<size_t>(std::max(r.summaryWidth, 0)), 0);

@@ -191,6 +191,11 @@ struct UnitRowReport {
 
     // The counting step, made once the source is open.
     std::function<Counter(const ReportSource&, const UnitRun&)> counter;
+    // The threads that read the records: 1, in one pass in record order; 0, as many as
+    // the engine's scan finds worth it for the table's size; n, that many ranges. Past 1
+    // the counter, `places.of` and `countable` must be safe to call from several threads
+    // (touching only the targets they are given).
+    unsigned threads = 1;
     int summaryWidth = 0;
     int summaryPass = -1;   // the pass (by position) whose records the summary keeps; -1 the last
 

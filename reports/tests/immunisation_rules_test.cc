@@ -187,9 +187,9 @@ TEST(ImmunisationRules, everyColumnButTheAlwaysZeroOnesIsReached) {
 
 TEST(ImmunisationRules, recordFeatures) {
     const Features f = record(52, {"D90585 1  ", "PC50      ", "", "", "", "RZ2061 D1 "}, "M");
-    EXPECT_EQ(f.lcodigost, "D90585 1  ;PC50      ;          ;          ;          ;RZ2061 D1 ");
-    EXPECT_EQ(f.ncodigost, "90585 1  ;C50      ;         ;         ;         ;Z2061 D1 ");
-    EXPECT_EQ(f.llabconft, "1  ;   ;   ;   ;   ;D1 ");
+    EXPECT_EQ(f.lcodigost(), "D90585 1  ;PC50      ;          ;          ;          ;RZ2061 D1 ");
+    EXPECT_EQ(f.ncodigost(), "90585 1  ;C50      ;         ;         ;         ;Z2061 D1 ");
+    EXPECT_EQ(f.llabconft(), "1  ;   ;   ;   ;   ;D1 ");
     EXPECT_EQ(f.ledad, 52);
     EXPECT_EQ(f.lsexo, 'M');
     struct Comorb {

@@ -316,3 +316,37 @@ TEST(Immunisation, qorEstablishmentCode) {
 }
 
 }  // namespace
+
+namespace {
+
+// Ranges of records read on several threads give the rows, codes and counts of one
+// pass in record order, whatever range a unit's first record falls in.
+TEST(Immunisation, rangesOnThreadsGiveTheRowsOfOnePass) {
+    QorRoot root;
+    std::vector<Att> many;
+    const char* places[] = {"000000011", "000000021", "000000031", "000000051", "000000052", "000000012", "999999999"};
+    const char* slots[] = {"D90723 1  ", "D90713 2  ", "DZ2781 1  ", "DA09X     ", "D90585    "};
+    for (int i = 0; i < 400; ++i)
+        many.push_back({places[(i * 7 + i / 5) % 7], i % 9 ? "15-03-2014" : "15-05-2014", double(i % 3 ? 55 : 101 + i % 50),
+                        i % 2 ? "F" : "M", {slots[i % 5], slots[(i / 5) % 5]}});
+    root.attentions(many);
+    for (int level : {5, 4, 6}) {
+        SCOPED_TRACE(level);
+        root.scope(level, level == 4 ? "23" : level == 6 ? "15" : "");
+        UnitRowReport one = immunisation(root.ctx.session, ImmunisationEdition::Tree);
+        one.threads = 1;
+        UnitRowReport four = one;
+        four.threads = 4;
+        ReportSource a = AbrirBD(root.ctx, kAttentions), b = AbrirBD(root.ctx, kAttentions);
+        const UnitRun x = runPasses(one, root.ctx, a), y = runPasses(four, root.ctx, b);
+        ASSERT_EQ(x.rows.size(), y.rows.size());
+        for (size_t i = 0; i < x.rows.size(); ++i) {
+            EXPECT_EQ(x.rows[i].texts.codigo, y.rows[i].texts.codigo);
+            EXPECT_EQ(x.rows[i].texts.descrip, y.rows[i].texts.descrip);
+            EXPECT_EQ(x.rows[i].counts, y.rows[i].counts) << x.rows[i].texts.codigo;
+        }
+        EXPECT_GE(x.rows.size(), 2u);
+    }
+}
+
+}  // namespace
