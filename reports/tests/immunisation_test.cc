@@ -175,6 +175,7 @@ TEST(Immunisation, nestedRowsAtEachScope) {
           {"_1502", "_PROVINCIA BARRANCA", "1"},
           {"_150201", "___BARRANCA", "1"}}},
         {"district", 8, "15", "02", "01", "", {{"_150201", "___BARRANCA", "1"}}},
+        {"a directorate without attentions: the header cells alone", 4, "99", "", "", "", {}},
     };
     QorRoot root;
     for (const Scope& sc : scopes) {
@@ -193,6 +194,7 @@ TEST(Immunisation, nestedRowsAtEachScope) {
         for (const char* c : {"C7", "AO7", "DG7"}) EXPECT_EQ(r.sheets.at(kTree, c), root.ctx.session._centinombre);
         for (const char* c : {"C6", "AO6", "DG6"}) EXPECT_EQ(r.sheets.at(kTree, c), "01-31 MARZO 2014");
         for (const char* c : {"A9", "AI9", "CZ9"}) EXPECT_TRUE(r.sheets.has(kTree, c));
+        if (sc.rows.empty()) continue;
         EXPECT_TRUE(r.sheets.has(kTree, "GZ17")) << "204 count columns from 2014";
         EXPECT_FALSE(r.sheets.has(kTree, "HA17"));
     }
@@ -252,6 +254,25 @@ TEST(Immunisation, periodsUpTo2013) {
         EXPECT_TRUE(r.sheets.has(sheet, "EI17")) << "135 count columns up to 2013";
         EXPECT_FALSE(r.sheets.has(sheet, "EJ17"));
     }
+}
+
+TEST(Immunisation, theCountedRecordsCarryACodeOfTheCopy) {
+    QorRoot root;
+    // Z276 and Z274 alone are kept; Z2061 alone is not, and a unit of such records gets
+    // no row past the first pass.
+    root.attentions({{"000000011", "15-03-2014", 55, "F", {"DZ276  1  "}},
+                     {"000000011", "15-03-2014", 101, "F", {"DZ274  1  "}},
+                     {"000000021", "15-03-2014", 55, "F", {"RZ2061    "}},
+                     {"000000031", "15-03-2014", 55, "F", {"", "", "", "", "", "D90723 1  "}}});
+    root.scope(4, "23");
+    const Read r = run(root, ImmunisationEdition::Tree);
+    EXPECT_EQ(r.rows(kTree, "P"), (std::vector<Row>{{"_2301", "_RED RED UNO", "1"},
+                                                   {"_230101", "___MICRORED MR UNO UNO", "1"},
+                                                   {"_230101 / 11", "_____HOSPITAL ONCE", "1"},
+                                                   {"_2302", "_RED RED DOS", "1"},
+                                                   {"_230201", "___MICRORED MR DOS UNO", "1"},
+                                                   {"_230201 / 31", "_____HOSPITAL TREINTAIUNO", "1"}}));
+    EXPECT_EQ(r.sheets.at(kTree, "AI17"), "1") << "co031: Z274 dose 1 at one year";
 }
 
 TEST(Immunisation, criteriaOnTheAttentionsOwnFields) {
