@@ -1,7 +1,8 @@
 // The immunisation report `programa1` at the directorate scope (directorate 23, its
 // networks, micro-networks and establishments) over 1,000,000 outpatient attentions of
-// one year, the whole run with its workbook saved, beside the engine's typed scan of
-// the same table testing each row's attention date against the same period.
+// one year, the whole run with its workbook saved (on the engine's parallel scan, and
+// with that scan held to one thread), beside the engine's one-thread typed scan of the
+// same table testing each row's attention date against the same period.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -11,6 +12,7 @@
 #include "bench/report_timing.h"
 #include "core/context.h"
 #include "core/scripted_dialogs.h"
+#include "dbf/scan.h"
 #include "dbf/table.h"
 #include "reports/immunisation.h"
 #include "tools/demo/attentions.h"
@@ -51,7 +53,7 @@ void EngineTypedScan(benchmark::State& state) {
     state.counters["rows/s"] = benchmark::Counter(static_cast<double>(rows) * state.iterations(), benchmark::Counter::kIsRate);
 }
 
-void ImmunisationDirectorate(benchmark::State& state) {
+void directorate(benchmark::State& state) {
     const size_t rows = static_cast<size_t>(state.range(0));
     core::ScriptedDialogs ui;
     core::Context ctx(core::Folders::fromRoot(attentionRoot(rows)), ui);
@@ -68,9 +70,20 @@ void ImmunisationDirectorate(benchmark::State& state) {
     bench::timeReport(state, ui, t, kFrom, kTo, [&] { return reports::programa1(ctx, view); });
 }
 
+void ImmunisationDirectorate(benchmark::State& state) { directorate(state); }
+
+// The same with the engine's scan held to one thread.
+void ImmunisationDirectorateOneThread(benchmark::State& state) {
+    const unsigned before = dbf::scanThreadLimit();
+    dbf::setScanThreadLimit(1);
+    directorate(state);
+    dbf::setScanThreadLimit(before);
+}
+
 }  // namespace
 
 BENCHMARK(EngineTypedScan)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(ImmunisationDirectorate)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(ImmunisationDirectorateOneThread)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();
