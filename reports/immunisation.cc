@@ -92,32 +92,9 @@ std::string immunisationTemplate(const core::Session& s, ImmunisationEdition e) 
 Places qorPlaces(const ReportSource& src) {
     const QorTables* qor = src.qor();
     if (!qor) throw dbf::Error(dbf::ErrorCode::NoSuchField, "", "La tabla no es la de atenciones de consulta externa");
-    const RelatedTable& establec = qor->establec;
-    Places p;
-    Place none;
-    none.estcests = std::string(9, ' ');
-    none.estcdisa = none.estcred = none.estcmicred = none.estcdpto = none.estcprov = none.estcdist = "  ";
-    p.all.push_back(none);
-    for (size_t i = 0; i < establec.size(); ++i) {
-        const dbf::Record& r = establec.row(i);
-        Place x;
-        x.index = static_cast<int>(i + 1);
-        x.row = &r;
-        x.estcests = r.text("cod_estab");
-        x.esttdscl = core::rtrim(r.text("desc_estab"));
-        x.estcdisa = r.text("cod_disa");
-        x.estcred = r.text("cod_red");
-        x.estcmicred = r.text("cod_mic");
-        x.estcdpto = r.text("cod_dpto");
-        x.estcprov = r.text("cod_prov");
-        x.estcdist = r.text("cod_dist");
-        p.all.push_back(std::move(x));
-    }
-    const int cod_estab = src.column("cod_estab");
-    const dbf::CodePage cp = src.schema().codePage();
-    p.of = [&establec, cod_estab, cp](const dbf::RowView& r) { return establec.findRaw(r.raw(cod_estab), cp) + 1; };
-    p.key = StoredText::of(src.schema(), "cod_estab");
-    return p;
+    return tablePlaces(src, qor->establec,
+                       {"cod_estab", 9, "desc_estab", "cod_disa", "cod_red", "cod_mic", "cod_dpto", "cod_prov", "cod_dist"},
+                       "cod_estab");
 }
 
 UnitRowReport immunisation(const core::Session& s, ImmunisationEdition e) {

@@ -197,33 +197,38 @@ std::string Place::number() const {
 
 std::string Place::nestedCode() const { return "_" + estcdisa + estcred + estcmicred + " / " + number(); }
 
-Places masterPlaces(const ReportSource& src) {
-    const RelatedTable& master = src.relations().kabmesta;
+Places tablePlaces(const ReportSource& src, const RelatedTable& table, const PlaceColumns& c, const char* recordKey) {
     Places p;
     Place none;
-    none.estcests = std::string(10, ' ');
+    none.estcests = std::string(c.codeWidth, ' ');
     none.estcdisa = none.estcred = none.estcmicred = none.estcdpto = none.estcprov = none.estcdist = "  ";
     p.all.push_back(none);
-    for (size_t i = 0; i < master.size(); ++i) {
-        const dbf::Record& r = master.row(i);
+    for (size_t i = 0; i < table.size(); ++i) {
+        const dbf::Record& r = table.row(i);
         Place x;
         x.index = static_cast<int>(i + 1);
         x.row = &r;
-        x.estcests = r.text("estcests");
-        x.esttdscl = rtrim(r.text("esttdscl"));
-        x.estcdisa = r.text("estcdisa");
-        x.estcred = r.text("estcred");
-        x.estcmicred = r.text("estcmicred");
-        x.estcdpto = r.text("estcdpto");
-        x.estcprov = r.text("estcprov");
-        x.estcdist = r.text("estcdist");
+        x.estcests = r.text(c.code);
+        x.esttdscl = rtrim(r.text(c.name));
+        x.estcdisa = r.text(c.disa);
+        x.estcred = r.text(c.red);
+        x.estcmicred = r.text(c.mred);
+        x.estcdpto = r.text(c.dpto);
+        x.estcprov = r.text(c.prov);
+        x.estcdist = r.text(c.dist);
         p.all.push_back(std::move(x));
     }
-    const int renipress = src.column("renipress");
+    const int key = src.column(recordKey);
     const dbf::CodePage cp = src.schema().codePage();
-    p.of = [&master, renipress, cp](const dbf::RowView& r) { return master.findRaw(r.raw(renipress), cp) + 1; };
-    p.key = StoredText::of(src.schema(), "renipress");
+    p.of = [&table, key, cp](const dbf::RowView& r) { return table.findRaw(r.raw(key), cp) + 1; };
+    p.key = StoredText::of(src.schema(), recordKey);
     return p;
+}
+
+Places masterPlaces(const ReportSource& src) {
+    return tablePlaces(src, src.relations().kabmesta,
+                       {"estcests", 10, "esttdscl", "estcdisa", "estcred", "estcmicred", "estcdpto", "estcprov", "estcdist"},
+                       "renipress");
 }
 
 bool listingAdmits(int passLevel, const core::Session& s, const Place& p) {

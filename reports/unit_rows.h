@@ -102,6 +102,21 @@ struct Places {
     // with the same stored value there are placed once.
     std::optional<StoredText> key;
 };
+// The columns of a table of establishments that its places read: the code (and its
+// stored width), the name, and the six codes of the units that hold it.
+struct PlaceColumns {
+    const char* code;
+    size_t codeWidth;
+    const char* name;
+    const char* disa;
+    const char* red;
+    const char* mred;
+    const char* dpto;
+    const char* prov;
+    const char* dist;
+};
+// The places of such a table, each record by its column `recordKey`, the table's key.
+Places tablePlaces(const ReportSource& src, const RelatedTable& table, const PlaceColumns& c, const char* recordKey);
 // The places of the establishment master `kabmesta`, each record by its `renipress`.
 Places masterPlaces(const ReportSource& src);
 

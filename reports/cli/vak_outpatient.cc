@@ -4,11 +4,12 @@
 // Reportes/. Messages go to the terminal; nothing is opened on the desktop.
 #include <cstdio>
 #include <exception>
-#include <filesystem>
 #include <string>
+#include <string_view>
+#include <variant>
 
 #include "core/dialogs.h"
-#include "core/paths.h"
+#include "core/command_line.h"
 #include "reports/criteria.h"
 #include "reports/outpatient_programs.h"
 #include "shell/scope.h"
@@ -52,41 +53,25 @@ public:
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc >= 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
-        usage(stdout);
-        return 0;
-    }
-    if (argc < 2 || argc > 3) {
-        usage(stderr);
-        return 2;
-    }
-    const reports::OutpatientProgram* program = reports::findOutpatientProgram(argv[1]);
-    if (!program) {
-        std::fprintf(stderr, "vak_outpatient: no existe el programa \"%s\".\n\n", argv[1]);
-        usage(stderr);
-        return 2;
-    }
+    const auto line = core::readCommandLine(argc, argv, "vak_outpatient", "el programa", usage, [](std::string_view n) {
+        return reports::findOutpatientProgram(n) != nullptr;
+    });
+    if (const int* code = std::get_if<int>(&line)) return *code;
+    const core::CommandRun& run = std::get<core::CommandRun>(line);
+    const reports::OutpatientProgram& program = *reports::findOutpatientProgram(run.name);
     try {
-        std::filesystem::path root = argc == 3 ? std::filesystem::path(argv[2]) : std::filesystem::current_path();
-        root = std::filesystem::absolute(root);
-        core::Folders folders = core::Folders::fromRoot(root.string());
-        if (!core::isFolder(folders.data)) {
-            std::fprintf(stderr, "vak_outpatient: no se encuentra la carpeta de datos: %s\n", folders.data.c_str());
-            return 1;
-        }
         TerminalDialogs ui;
-        core::Context ctx(folders, ui);
+        core::Context ctx(run.folders, ui);
         reports::Criteria criteria(ctx);
         shell::miAmbito(ctx);
         shell::Inicializa(ctx, criteria);
-        const reports::ReportOutcome out = program->run(ctx, criteria.view);
-        if (out.end != reports::ReportEnd::Shown) {
-            std::fprintf(stderr, "vak_outpatient: %s: no se generó el libro.\n", program->name);
+        if (program.run(ctx, criteria.view).end != reports::ReportEnd::Shown) {
+            std::fprintf(stderr, "vak_outpatient: %s: no se generó el libro.\n", program.name);
             return 1;
         }
     } catch (const std::exception& e) {
         std::fflush(stdout);
-        std::fprintf(stderr, "vak_outpatient: %s: %s\n", program->name, e.what());
+        std::fprintf(stderr, "vak_outpatient: %s: %s\n", program.name, e.what());
         return 1;
     }
     return 0;

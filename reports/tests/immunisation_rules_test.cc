@@ -7,6 +7,7 @@
 #include <set>
 
 #include "reports/immunisation_rules.h"
+#include "reports/tests/immunisation_columns.h"
 
 using namespace reports::vaccine;
 
@@ -171,18 +172,11 @@ std::set<int> reached(const RuleSet& set, const dbf::Date& end) {
     return out;
 }
 
-std::set<int> allBut(int columns, const std::set<int>& zero) {
-    std::set<int> s;
-    for (int i = 1; i <= columns; ++i)
-        if (!zero.count(i)) s.insert(i);
-    return s;
-}
-
 TEST(ImmunisationRules, everyColumnButTheAlwaysZeroOnesIsReached) {
-    EXPECT_EQ(reached(upTo2013(), {2013, 12, 31}),
-              allBut(135, {9, 44, 67, 92, 117, 59, 60, 62, 63, 84, 85, 87, 88, 109, 110, 112, 113}));
-    EXPECT_EQ(reached(from2014(), {2014, 12, 31}), allBut(204, {9, 11, 44, 46, 63, 65, 84, 86, 105, 107, 120}));
-    EXPECT_EQ(reached(olderFrom2014(), {2014, 12, 31}), allBut(122, {9, 11, 44, 46, 63, 65, 84, 86, 105, 107, 122}));
+    using namespace reports::test;
+    EXPECT_EQ(reached(upTo2013(), {2013, 12, 31}), countingColumns(135, kSilentUpTo2013));
+    EXPECT_EQ(reached(from2014(), {2014, 12, 31}), countingColumns(204, kSilentFrom2014));
+    EXPECT_EQ(reached(olderFrom2014(), {2014, 12, 31}), countingColumns(122, kSilentOlderFrom2014));
 }
 
 TEST(ImmunisationRules, recordFeatures) {

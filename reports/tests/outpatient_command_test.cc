@@ -10,6 +10,7 @@
 #include "core/dates.h"
 #include "core/settings_file.h"
 #include "dbf/tests/testdir.h"
+#include "reports/tests/immunisation_columns.h"
 #include "reports/tests/readback.h"
 #include "tools/demo/builder.h"
 #include "workbook/cellref.h"
@@ -101,22 +102,11 @@ std::set<int> counted(const reports::test::Sheets& s, const std::string& sheet) 
     return out;
 }
 
-std::set<int> allBut(int columns, const std::set<int>& zero) {
-    std::set<int> s;
-    for (int i = 1; i <= columns; ++i)
-        if (!zero.count(i)) s.insert(i);
-    return s;
-}
-
 TEST(OutpatientCommand, demoRootWorkbooksCountEveryColumn) {
     TestDir dir;
     const std::string root = dir.file("vak");
     demo::buildDemoRoot(root);
-    const std::set<int> zero2013 = {9, 44, 67, 92, 117, 59, 60, 62, 63, 84, 85, 87, 88, 109, 110, 112, 113};
-    const std::set<int> zero2014 = {9, 11, 44, 46, 63, 65, 84, 86, 105, 107, 120};
-    std::set<int> olderZero2014 = zero2014;
-    olderZero2014.erase(120);
-    olderZero2014.insert(122);
+    using namespace reports::test;
     struct Run {
         const char* program;
         int year;
@@ -124,10 +114,10 @@ TEST(OutpatientCommand, demoRootWorkbooksCountEveryColumn) {
         std::set<int> columns;
     };
     const std::vector<Run> runs = {
-        {"programa1", 2013, "Form B - Niño, MER y otros", allBut(135, zero2013)},
-        {"1_2", 2013, "Form B - Niño", allBut(135, zero2013)},
-        {"programa1", 0, "Form B - Niño, MER y otros", allBut(204, zero2014)},
-        {"1_2", 0, "Form B - Niño", allBut(122, olderZero2014)},
+        {"programa1", 2013, "Form B - Niño, MER y otros", countingColumns(135, kSilentUpTo2013)},
+        {"1_2", 2013, "Form B - Niño", countingColumns(135, kSilentUpTo2013)},
+        {"programa1", 0, "Form B - Niño, MER y otros", countingColumns(204, kSilentFrom2014)},
+        {"1_2", 0, "Form B - Niño", countingColumns(122, kSilentOlderFrom2014)},
     };
     std::vector<fs::path> made;
     for (const Run& run : runs) {
