@@ -18,18 +18,13 @@ const im::RuleSet& rulesFor(const core::Session& s, ImmunisationEdition e) {
 }
 
 // The flat edition's passes: the units one level under the scope, then the smaller ones
-// that belong to it directly.
+// that belong to it directly; a department shows its provinces alone, a district its
+// establishments.
 std::vector<int> flatPassLevels(const core::Session& s) {
     switch (scopeLevel(s)) {
-    case 5: return {exactEquals(s._cnivelactual, "G") ? level::Department : level::Directorate};
-    case 4: return {level::Network, level::MicroNetwork, level::Establishment};
-    case 3: return {level::MicroNetwork, level::Establishment};
-    case 2:
-    case 1:
-    case 8: return {level::Establishment};
     case 6: return {level::Province};
-    case 7: return {level::District};
-    default: return {};
+    case 8: return {level::Establishment};
+    default: return standardPassLevels(s);
     }
 }
 
@@ -130,7 +125,7 @@ UnitRowReport immunisation(const core::Session& s, ImmunisationEdition e) {
         r.countable = [](const ReportSource& src) {
             const AttentionSlots slots = AttentionSlots::of(src.schema());
             return std::function<bool(const dbf::RowView&)>([slots](const dbf::RowView& row) {
-                for (const AttentionSlots::Slot& slot : slots.slots)
+                for (const AttentionSlots::Slot& slot : slots.each)
                     if (im::copiedCode(storedBytes(slot.codigo, row.data()))) return true;
                 return false;
             });
@@ -160,7 +155,7 @@ UnitRowReport immunisation(const core::Session& s, ImmunisationEdition e) {
         return Counter([slots, edad, sexo, counting](const dbf::RowView& rec, const Place&, const CountTargets& to) {
             std::array<im::SlotBytes, 6> bytes;
             for (size_t n = 0; n < 6; ++n) {
-                const AttentionSlots::Slot& s = slots.slots[n];
+                const AttentionSlots::Slot& s = slots.each[n];
                 bytes[n] = {storedBytes(s.diagnost, rec.data()), storedBytes(s.codigo, rec.data()),
                             storedBytes(s.labconf, rec.data())};
             }

@@ -41,7 +41,7 @@ AttentionSlots AttentionSlots::of(const dbf::Schema& s) {
     AttentionSlots a;
     for (int n = 1; n <= 6; ++n) {
         const std::string i = std::to_string(n);
-        a.slots[static_cast<size_t>(n - 1)] = {StoredText::of(s, "diagnost" + i), StoredText::of(s, "codigo" + i),
+        a.each[static_cast<size_t>(n - 1)] = {StoredText::of(s, "diagnost" + i), StoredText::of(s, "codigo" + i),
                                                StoredText::of(s, "labconf" + i)};
     }
     return a;

@@ -51,7 +51,7 @@ struct AttentionSlots {
     struct Slot {
         StoredText diagnost, codigo, labconf;
     };
-    std::array<Slot, 6> slots;
+    std::array<Slot, 6> each;
 
     // Throws NoSuchField for a slot column the table lacks.
     static AttentionSlots of(const dbf::Schema& s);
