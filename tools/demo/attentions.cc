@@ -3,6 +3,7 @@
 #include <ctime>
 #include <random>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 #include "tools/demo/catalog.h"
@@ -16,8 +17,21 @@ const int kAges[] = {1, 2, 15, 29, 51, 52, 55, 57, 60, 101, 102, 103, 104, 106, 
 const char* const kVaccines[] = {"90585", "Z232", "90744", "Z246", "90713", "Z240", "90712", "90723",
                                  "Z276",  "Z2781", "Z251", "90669", "Z238", "90681", "Z268", "90657",
                                  "Z2511", "90707", "Z274", "Z243", "Z271", "90717", "90701", "90708"};
-const char* const kMarkers[] = {"",  "1",  "2", "3",  "D1",  "D2",  "D3",  "DU",  "DA",  "DDA", "B1", "B2",
-                                "B3", "BU", "BDA", "G", "P", "ST", "AER", "TER", "FRO", "RSA", "OTR"};
+// The dose markers every vaccine slot takes in turn; the group markers stand as the
+// slot's own marker only for influenza (90657) and yellow fever (90708), the vaccines
+// whose columns count them there.
+const char* const kDoses[] = {"", "1", "2", "3", "D1", "D2", "D3", "DU", "DA", "DDA", "B1", "B2", "B3", "BU", "BDA"};
+const std::vector<std::pair<const char*, const char*>>& vaccineSlots() {
+    static const std::vector<std::pair<const char*, const char*>> slots = [] {
+        std::vector<std::pair<const char*, const char*>> v;
+        for (const char* code : kVaccines)
+            for (const char* dose : kDoses) v.emplace_back(code, dose);
+        for (const char* m : {"G", "P", "ST"}) v.emplace_back("90657", m);
+        for (const char* m : {"ST", "AER", "TER", "FRO", "RSA", "OTR"}) v.emplace_back("90708", m);
+        return v;
+    }();
+    return slots;
+}
 
 struct Extra {
     const char* type;
@@ -36,7 +50,7 @@ const Shape kShapes[] = {
     {'F', {{"D", "Z001", "P"}, {"D", "Z001", "HSH"}, {"D", "Z001", "OTR"}, {"D", "Z001", "TER"}, {"R", "C509", ""}}},
 };
 
-constexpr size_t kAgeCount = std::size(kAges), kVaccineCount = std::size(kVaccines), kMarkerCount = std::size(kMarkers);
+constexpr size_t kAgeCount = std::size(kAges);
 
 dbf::Date today() {
     std::time_t t = std::time(nullptr);
@@ -52,7 +66,7 @@ const T& pick(const std::vector<T>& v, std::mt19937& rng) {
 
 }  // namespace
 
-size_t attentionCombinations(int shapes) { return kAgeCount * kVaccineCount * kMarkerCount * static_cast<size_t>(shapes); }
+size_t attentionCombinations(int shapes) { return kAgeCount * vaccineSlots().size() * static_cast<size_t>(shapes); }
 
 void generateAttentions(dbf::Table& qor, const std::string& dataDir, size_t n, int year, uint32_t seed, int shapes) {
     if (shapes < 1 || shapes > 4) throw std::runtime_error("Las formas de atención van de 1 a 4");
@@ -87,9 +101,9 @@ void generateAttentions(dbf::Table& qor, const std::string& dataDir, size_t n, i
     }
 
     for (size_t k = 0; k < n; ++k, at = (at + 1) % combinations) {
-        const size_t marker = at % kMarkerCount, vaccine = at / kMarkerCount % kVaccineCount,
-                     age = at / (kMarkerCount * kVaccineCount) % kAgeCount,
-                     shape = at / (kMarkerCount * kVaccineCount * kAgeCount);
+        const size_t slots = vaccineSlots().size();
+        const auto& [code, marker] = vaccineSlots()[at % slots];
+        const size_t age = at / slots % kAgeCount, shape = at / (slots * kAgeCount);
         dbf::Record r = qor.blankRecord();
         const auto& place = pick(cat.establishments, rng);
         r[renipress] = place.renipress;
@@ -106,8 +120,8 @@ void generateAttentions(dbf::Table& qor, const std::string& dataDir, size_t n, i
         if (!cat.ethnicities.empty()) r[cod_etni] = r[etnia] = pick(cat.ethnicities, rng);
         if (!cat.posts.empty()) r[plaza] = std::stod(pick(cat.posts, rng));
         r[diagnost[0]] = std::string("D");
-        r[codigo[0]] = std::string(kVaccines[vaccine]);
-        r[labconf[0]] = std::string(kMarkers[marker]);
+        r[codigo[0]] = std::string(code);
+        r[labconf[0]] = std::string(marker);
         for (size_t s = 0; s < sh.slots.size() && s < 5; ++s) {
             r[diagnost[s + 1]] = std::string(sh.slots[s].type);
             r[codigo[s + 1]] = std::string(sh.slots[s].code);
