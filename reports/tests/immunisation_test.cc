@@ -174,6 +174,8 @@ TEST(Immunisation, nestedRowsAtEachScope) {
           {"_150142", "___VILLA EL SALVADOR", "4"},
           {"_1502", "_PROVINCIA BARRANCA", "1"},
           {"_150201", "___BARRANCA", "1"}}},
+        {"province: its districts on file", 7, "15", "02", "", "",
+         {{"_150201", "___BARRANCA", "1"}, {"_150202", "___PARAMONGA", "0"}}},
         {"district", 8, "15", "02", "01", "", {{"_150201", "___BARRANCA", "1"}}},
         {"a directorate without attentions: the header cells alone", 4, "99", "", "", "", {}},
     };
@@ -218,6 +220,7 @@ TEST(Immunisation, olderEditionFlatRows) {
         {"network", 3, "23", "01", "", "", {{"_230101", "MR UNO UNO", "2"}, {"_230102", "MR UNO DOS", "1"}}},
         {"department: provinces only", 6, "15", "", "", "",
          {{"_1501", "LIMA", "5"}, {"_1502", "BARRANCA", "1"}}},
+        {"province: its districts", 7, "15", "02", "", "", {{"_150201", "BARRANCA", "1"}, {"_150202", "PARAMONGA", "0"}}},
         {"district: its establishments", 8, "15", "01", "42", "",
          {{"_000000011", "HOSPITAL ONCE", "2"},
           {"_000000051", "PUESTO CINCUENTAIUNO", "1"},
