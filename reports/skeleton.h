@@ -113,6 +113,11 @@ struct ReportDefinition {
     RowsWriter writeRows;
 };
 
+// One value into a cell as the rows writers show it: text without its leading and
+// trailing blanks (always text), a date-time as text in the program's date format, an
+// empty value nothing, any other value as it is.
+void writeShownValue(workbook::Sheet& sheet, std::uint32_t row, std::uint32_t column, const workbook::Value& v);
+
 // The default rows writer: from the first data row on, one sheet row per result row;
 // entry i of the column list goes to sheet column i: text without its leading and
 // trailing blanks, a date-time as text in the program's date format, any other value as

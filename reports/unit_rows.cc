@@ -11,6 +11,7 @@
 #include "dbf/scan.h"
 #include "dbf/table.h"
 #include "reports/stored_rows.h"
+#include "reports/unit_names.h"
 
 namespace reports {
 namespace {
@@ -24,57 +25,26 @@ std::string countName(const std::string& prefix, int i) {
     return prefix + b;
 }
 
-// The list descriptions of one level: the name of each unit key in its name table (the
-// first row of a key, as a seek finds it), after the level's prefix.
+// The list descriptions of one level: the unit's name after the level's prefix; a
+// marker at the establishments.
 class Names {
 public:
-    Names() = default;
-    Names(const core::TableSet& tables, int passLevel) {
-        struct Table {
-            const char* name;
-            std::vector<const char*> key;
-            const char* description;
-            const char* prefix;
-        };
-        static const std::map<int, Table> tablesOf = {
-            {level::Directorate, {"disa", {"cod_disa"}, "desc_disa", ""}},
-            {level::Network, {"red", {"cod_disa", "cod_red"}, "desc_red", "_RED "}},
-            {level::MicroNetwork, {"microred", {"cod_disa", "cod_red", "cod_mic"}, "desc_mic", "___MICRORED "}},
-            {level::Department, {"dpto", {"cod_dpto"}, "desc_dpto", ""}},
-            {level::Province, {"prov", {"cod_dpto", "cod_prov"}, "desc_prov", "_PROVINCIA "}},
-            {level::District, {"dist", {"cod_dpto", "cod_prov", "cod_dist"}, "desc_dist", "___"}},
-        };
-        auto it = tablesOf.find(passLevel);
-        if (it == tablesOf.end()) {
-            marker_ = passLevel == level::Establishment;
-            return;
-        }
-        prefix_ = it->second.prefix;
-        dbf::Table t = tables.openOwn(it->second.name);
-        std::vector<int> key;
-        for (const char* k : it->second.key) key.push_back(t.schema()->index(k));
-        const int description = t.schema()->index(it->second.description);
-        for (int k : key)
-            if (k < 0 || description < 0)
-                throw dbf::Error(dbf::ErrorCode::NoSuchField, t.path(), std::string("La tabla ") + it->second.name +
-                                                                           " no tiene sus campos de código y nombre");
-        t.forEach([&](const dbf::RowView& r) {
-            std::string k;
-            for (int f : key) k += r.text(f);
-            names_.try_emplace(rtrim(k), rtrim(r.text(description)));
-        });
+    Names(const core::TableSet& tables, int passLevel) : names_(tables, passLevel), marker_(passLevel == level::Establishment) {
+        static const std::map<int, const char*> prefixes = {
+            {level::Network, "_RED "}, {level::MicroNetwork, "___MICRORED "}, {level::Province, "_PROVINCIA "}, {level::District, "___"}};
+        if (auto it = prefixes.find(passLevel); it != prefixes.end()) prefix_ = it->second;
     }
 
     std::string of(const std::string& key) const { return marker_ ? "***" : prefix_ + name(key); }
     std::string name(const std::string& key) const {
-        auto it = names_.find(rtrim(key));
-        return it == names_.end() ? std::string() : it->second;
+        const std::string* n = names_.find(key);
+        return n ? *n : std::string();
     }
 
 private:
+    UnitNames names_;
     bool marker_ = false;
     std::string prefix_;
-    std::map<std::string, std::string, std::less<>> names_;
 };
 
 // A date column within the report period, read on its stored "yyyymmdd".
