@@ -1,8 +1,9 @@
 // The immunisation report `programa1` at the directorate scope (directorate 23, its
 // networks, micro-networks and establishments) over 1,000,000 outpatient attentions of
 // one year, the whole run with its workbook saved (on the engine's parallel scan, and
-// with that scan held to one thread), beside the engine's one-thread typed scan of the
-// same table testing each row's attention date against the same period.
+// with that scan held to one thread), and the attention report `r_gene11` "A" at the
+// same scope (its four passes), beside the engine's one-thread typed scan of the same
+// table testing each row's attention date against the same period.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -15,6 +16,7 @@
 #include "dbf/scan.h"
 #include "dbf/table.h"
 #include "reports/immunisation.h"
+#include "reports/outpatient_report.h"
 #include "tools/demo/attentions.h"
 #include "tools/demo/builder.h"
 
@@ -53,7 +55,8 @@ void EngineTypedScan(benchmark::State& state) {
     state.counters["rows/s"] = benchmark::Counter(static_cast<double>(rows) * state.iterations(), benchmark::Counter::kIsRate);
 }
 
-void directorate(benchmark::State& state) {
+void directorate(benchmark::State& state,
+                 reports::ReportOutcome (*run)(core::Context&, const reports::FilterView&) = reports::programa1) {
     const size_t rows = static_cast<size_t>(state.range(0));
     core::ScriptedDialogs ui;
     core::Context ctx(core::Folders::fromRoot(attentionRoot(rows)), ui);
@@ -67,7 +70,7 @@ void directorate(benchmark::State& state) {
     s._centinombre = "DIRESA";
     reports::FilterView view;
     dbf::Table t = dbf::Table::open(ctx.folders.data + "qor.dbf", dbf::Access::ReadOnly);
-    bench::timeReport(state, ui, t, kFrom, kTo, [&] { return reports::programa1(ctx, view); });
+    bench::timeReport(state, ui, t, kFrom, kTo, [&] { return run(ctx, view); });
 }
 
 void ImmunisationDirectorate(benchmark::State& state) { directorate(state); }
@@ -80,10 +83,15 @@ void ImmunisationDirectorateOneThread(benchmark::State& state) {
     dbf::setScanThreadLimit(before);
 }
 
+void AttentionsByAgeDirectorate(benchmark::State& state) {
+    directorate(state, [](core::Context& ctx, const reports::FilterView& view) { return reports::r_gene11(ctx, view, "A"); });
+}
+
 }  // namespace
 
 BENCHMARK(EngineTypedScan)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(ImmunisationDirectorate)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(ImmunisationDirectorateOneThread)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(AttentionsByAgeDirectorate)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();
