@@ -21,12 +21,8 @@ const dbf::Date kFrom{2024, 1, 1}, kTo{2025, 12, 31};
 std::string reportRoot(size_t rows) { return bench::reportRoot("indicators", rows); }
 
 void EngineTypedScan(benchmark::State& state) {
-    const size_t rows = static_cast<size_t>(state.range(0));
-    dbf::Table t = dbf::Table::open(reportRoot(rows) + "/Data/egresos.dbf", dbf::Access::ReadOnly);
-    size_t counted = 0;
-    for (auto _ : state) benchmark::DoNotOptimize(counted = bench::typedScan(t, kFrom, kTo));
-    state.counters["passed"] = static_cast<double>(counted);
-    state.counters["rows/s"] = benchmark::Counter(static_cast<double>(rows) * state.iterations(), benchmark::Counter::kIsRate);
+    dbf::Table t = dbf::Table::open(reportRoot(static_cast<size_t>(state.range(0))) + "/Data/egresos.dbf", dbf::Access::ReadOnly);
+    bench::timeTypedScan(state, t, kFrom, kTo);
 }
 
 // A run of the program at the national scope by directorates.

@@ -47,12 +47,8 @@ std::string attentionRoot(size_t rows) {
 }
 
 void EngineTypedScan(benchmark::State& state) {
-    const size_t rows = static_cast<size_t>(state.range(0));
-    dbf::Table t = dbf::Table::open(attentionRoot(rows) + "/Data/qor.dbf", dbf::Access::ReadOnly);
-    size_t counted = 0;
-    for (auto _ : state) benchmark::DoNotOptimize(counted = bench::typedScan(t, kFrom, kTo));
-    state.counters["passed"] = static_cast<double>(counted);
-    state.counters["rows/s"] = benchmark::Counter(static_cast<double>(rows) * state.iterations(), benchmark::Counter::kIsRate);
+    dbf::Table t = dbf::Table::open(attentionRoot(static_cast<size_t>(state.range(0))) + "/Data/qor.dbf", dbf::Access::ReadOnly);
+    bench::timeTypedScan(state, t, kFrom, kTo);
 }
 
 void directorate(benchmark::State& state,

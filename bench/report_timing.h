@@ -19,4 +19,8 @@ namespace bench {
 void timeReport(benchmark::State& state, core::ScriptedDialogs& ui, dbf::Table& table, const dbf::Date& from,
                 const dbf::Date& to, const std::function<reports::ReportOutcome()>& run);
 
+// The yardstick alone: the typed scan of the table over the period in the benchmark's
+// loop, with the counters "passed" and "rows/s".
+void timeTypedScan(benchmark::State& state, dbf::Table& table, const dbf::Date& from, const dbf::Date& to);
+
 }  // namespace bench
