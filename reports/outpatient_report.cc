@@ -303,6 +303,8 @@ ReportOutcome r_gene11(core::Context& ctx, const FilterView& view, const std::st
     std::optional<Tally> tally;
     if (kind) {
         try {
+            // `SetFilterX` of the widest pass and `f_Validado`: every later pass selects
+            // among these attentions.
             const RecordFilter criteria = FilterCad(ctx.session);
             const RowFilter periodAndScope = ladata.compile(criteria.periodAndScope());
             const RowFilter population = ladata.compile(criteria.population());

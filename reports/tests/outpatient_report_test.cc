@@ -60,6 +60,13 @@ struct QorRoot : fixture::Root {
                {"000000004", "PUESTO CUATRO", "01", "02", "00", "15", "02", "02"}});
         table("tablaups", {Field::character("cod_servsa", 6), Field::character("desc_servs", 60)},
               {{"301201", "MEDICINA GENERAL"}, {"302303", "PEDIATRIA"}});
+        table("dpto", {Field::character("cod_dpto", 2), Field::character("desc_dpto", 40)}, {{"15", "LIMA"}});
+        table("prov", {Field::character("cod_dpto", 2), Field::character("cod_prov", 2), Field::character("desc_prov", 40)},
+              {{"15", "01", "LIMA"}, {"15", "02", "BARRANCA"}});
+        table("dist",
+              {Field::character("cod_dpto", 2), Field::character("cod_prov", 2), Field::character("cod_dist", 2),
+               Field::character("desc_dist", 40)},
+              {{"15", "01", "01", "LIMA"}, {"15", "01", "02", "ANCON"}, {"15", "02", "01", "BARRANCA"}, {"15", "02", "02", "PARAMONGA"}});
         table("tabetnia", {Field::character("cod_etni", 2), Field::character("desc_etni", 40)}, {{"01", "QUECHUA"}});
         table("mstrpers", {Field::numeric("plaza", 8), Field::character("nombre", 40)}, {{1.0, "PERSONA"}});
         core::Session& s = ctx.session;
@@ -224,29 +231,76 @@ TEST(OutpatientReport, EachKindHasItsRowsUnderTheUnitsTotal) {
     }
 }
 
-TEST(OutpatientReport, ADirectorateGetsItsNetworksThenTheUnitsWithoutNetworkOrMicroNetwork) {
-    QorRoot root;
-    std::vector<Att> list;
-    for (const char* e : {"000000001", "000000002", "000000003", "000000004", "000000009"}) {
-        Att a;
-        a.estab = e;
-        list.push_back(a);
+TEST(OutpatientReport, EachScopeGetsTheSheetsOfItsPasses) {
+    struct Case {
+        double nivel;
+        std::string disa, red, mred, estab, dpto, prov, dist, centinombre;
+        std::vector<std::string> sheets;
+        std::string a2;       // A2 of the first sheet
+        std::string total;    // E10 of the first sheet: the attentions of the scope
+    };
+    // One attention in each of the four establishments and one in an establishment that
+    // `establec` lacks, which only the whole scope reaches. Below the national scope the
+    // first sheet is named after its unit, not after the scope caption in A1.
+    const std::vector<Case> cases = {
+        {5, "", "", "", "", "", "", "", "- - -", {"0 - - -", "1 DIRESA UNO"}, "(TODOS)", "5"},
+        {4, "01", "", "", "", "", "", "", "DIRESA UNO",
+         {"0 DIRESA UNO", "1 RED DOS", "2 MICRORED CUATRO", "3 PUESTO TRES"}, "TODA LA DIRESA/DISA", "4"},
+        {3, "01", "02", "", "", "", "", "", "RED: RED DOS", {"0 RED DOS", "1 MICRORED TRES", "2 PUESTO CUATRO"},
+         "TODA LA RED", "2"},
+        {2, "01", "02", "03", "", "", "", "", "MICRORED: MICRORED TRES", {"0 MICRORED TRES", "1 PUESTO UNO"},
+         "TODA LA MICRORED", "1"},
+        {1, "", "", "", "0000000002", "", "", "", "PUESTO DOS", {"0 PUESTO DOS"}, "PUESTO DOS", "1"},
+        {6, "", "", "", "", "15", "", "", "LIMA", {"0 LIMA", "1 LIMA", "2 BARRANCA"}, "TODO EL DEPARTAMENTO", "4"},
+        {7, "", "", "", "", "15", "02", "", "LIMA - BARRANCA", {"0 BARRANCA", "1 BARRANCA", "2 PARAMONGA"},
+         "TODA LA PROVINCIA", "2"},
+        {8, "", "", "", "", "15", "01", "02", "LIMA - LIMA - ANCON", {"0 ANCON", "1 PUESTO DOS"},
+         "TODO EL DISTRITO", "1"},
+    };
+    for (const Case& c : cases) {
+        QorRoot root;
+        std::vector<Att> list;
+        for (const char* e : {"000000001", "000000002", "000000003", "000000004", "000000009"}) {
+            Att a;
+            a.estab = e;
+            list.push_back(a);
+        }
+        root.attentions(list);
+        core::Session& s = root.ctx.session;
+        s.vm._vmnivel = c.nivel;
+        s._cdisa = c.disa, s._cred = c.red, s._cmred = c.mred, s._ccodestab = c.estab;
+        s._cdpto = c.dpto, s._cprov = c.prov, s._cdist = c.dist, s._centinombre = c.centinombre;
+        const ReportOutcome out = r_gene11(root.ctx, FilterView{}, "A");
+        ASSERT_EQ(out.end, ReportEnd::Shown) << c.nivel;
+        const test::Looks look = test::looks(out.workbook, 1);
+        EXPECT_EQ(look.sheets, c.sheets) << c.nivel;
+        auto read = root.read(out)[out.workbook.string()];
+        EXPECT_EQ(read.at(c.sheets[0], "A2"), c.a2) << c.nivel;
+        EXPECT_EQ(read.at(c.sheets[0], "E10"), c.total) << c.nivel;
+        EXPECT_EQ(std::vector<std::string>({s._cred, s._cmred}), std::vector<std::string>({c.red, c.mred})) << c.nivel;
+        EXPECT_EQ(s.vm._vmnivel, c.nivel);
+        if (c.nivel == 4) {
+            const auto lo = test::libreOffice({out.workbook}, fs::path(root.ctx.folders.root) / "csv");
+            EXPECT_EQ(lo.at(out.workbook, "0 DIRESA UNO", "A3"), "NUMERO DE ATENDIDOS Y ATENCIONES AL ESTABLECIMIENTO POR SEXO");
+            EXPECT_EQ(lo.at(out.workbook, "3 PUESTO TRES", "A10"), "TOTAL GENERAL ...");
+        }
     }
-    root.attentions(list);
-    const ReportOutcome out = r_gene11(root.ctx, FilterView{}, "A");
+}
+
+TEST(OutpatientReport, TheNationalPassWritesItsSheetEvenWithoutAttentions) {
+    QorRoot root;
+    root.attentions({Att{}});
+    root.ctx.session.vm._vmnivel = 5;
+    root.ctx.session._cdisa = "";
+    root.ctx.session._centinombre = "- - -";
+    root.ctx.session.vm._vmfechaini = {2024, 1, 1};
+    root.ctx.session.vm._vmfechafin = {2024, 12, 31};
+    const ReportOutcome out = r_gene11(root.ctx, FilterView{}, "B");
     ASSERT_EQ(out.end, ReportEnd::Shown);
-    const test::Looks look = test::looks(out.workbook, 1);
-    // The attention of an establishment that `establec` lacks is outside every scope unit.
-    EXPECT_EQ(look.sheets, (std::vector<std::string>{"0 DIRESA UNO", "1 RED DOS", "2 MICRORED CUATRO", "3 PUESTO TRES"}));
+    EXPECT_EQ(test::looks(out.workbook, 1).sheets, std::vector<std::string>{"0 - - -"});
     auto read = root.read(out)[out.workbook.string()];
-    EXPECT_EQ(read.at("0 DIRESA UNO", "E10"), "4");
-    EXPECT_EQ(read.at("1 RED DOS", "E10"), "2");
-    EXPECT_EQ(read.at("2 MICRORED CUATRO", "E10"), "1");
-    EXPECT_EQ(root.ctx.session.vm._vmnivel, 4);
-    EXPECT_EQ(root.ctx.session._cred, "");
-    const auto lo = test::libreOffice({out.workbook}, fs::path(root.ctx.folders.root) / "csv");
-    EXPECT_EQ(lo.at(out.workbook, "0 DIRESA UNO", "A3"), "NUMERO DE ATENDIDOS Y ATENCIONES AL ESTABLECIMIENTO POR SEXO");
-    EXPECT_EQ(lo.at(out.workbook, "3 PUESTO TRES", "A10"), "TOTAL GENERAL ...");
+    EXPECT_EQ(read.at("0 - - -", "A8"), "UPS");
+    EXPECT_FALSE(read.has("0 - - -", "A10"));
 }
 
 TEST(OutpatientReport, ACriterionWithoutAFieldOrAKindThatIsNoneMakesNoWorkbook) {
