@@ -1,14 +1,18 @@
 // The outpatient attention report r_gene11 over small QOR tables: which attentions
 // count and in which columns, the rows of each kind (bands, services, financiers; a
 // blank code apart from the total row), the units of each pass at a directorate scope,
-// a criterion the attention table cannot honour, a kind that is none, and the sheets
-// read back with openpyxl and LibreOffice.
+// a criterion the attention table cannot honour, a kind that is none, the sheets read
+// back with openpyxl and LibreOffice, and the command's runs on the demo root.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 
+#include "core/dates.h"
+#include "core/settings_file.h"
 #include "core/text.h"
-#include "reports/outpatient_programs.h"
+#include "dbf/tests/testdir.h"
+#include "tools/demo/builder.h"
 #include "reports/outpatient_report.h"
 #include "reports/tests/fixture.h"
 #include "reports/tests/readback.h"
@@ -348,8 +352,33 @@ TEST(OutpatientReport, CriteriaOnTheAttentionsOwnFieldsSelect) {
     EXPECT_EQ(read.at(s, "A11"), "ESSALUD");
 }
 
-TEST(OutpatientReport, TheCommandKnowsTheThreeKinds) {
-    for (const char* name : {"r_gene11_A", "r_gene11_B", "r_gene11_C"}) EXPECT_NE(findOutpatientProgram(name), nullptr) << name;
+TEST(OutpatientReport, TheCommandRunsEachKindOnTheDemoRoot) {
+    TestDir dir;
+    const std::string root = dir.file("vak");
+    demo::buildDemoRoot(root);
+    core::writeSettingsFile(root + "/vak_app.mem", core::restoreSettings({}, core::today().year));
+    struct Run {
+        const char* program;
+        const char* heading;
+    };
+    const std::vector<Run> runs = {{"r_gene11_A", "GRUPO ETAREO"}, {"r_gene11_B", "UPS"}, {"r_gene11_C", "FINANCIADORES"}};
+    std::vector<fs::path> made;
+    for (const Run& run : runs) {
+        std::string output;
+        ASSERT_EQ(workbook::test::run({VAK_OUTPATIENT, run.program, root}, &output), 0) << output;
+        std::vector<fs::path> books;
+        for (const auto& e : fs::directory_iterator(fs::path(root) / "Reportes")) books.push_back(e.path());
+        ASSERT_EQ(books.size(), made.size() + 1) << run.program;
+        for (const fs::path& p : books)
+            if (std::find(made.begin(), made.end(), p) == made.end()) made.push_back(p);
+        auto read = test::openpyxl({made.back()})[made.back().string()];
+        EXPECT_EQ(read.at("0 - - -", "A8"), run.heading);
+        EXPECT_EQ(read.at("0 - - -", "A10"), "TOTAL GENERAL ...");
+        EXPECT_GT(std::stoi(read.at("0 - - -", "E10")), 0) << run.program;
+        EXPECT_TRUE(fs::is_empty(fs::path(root) / "Temp"));
+    }
+    const test::Shown shown = test::libreOffice(made, dir.file("csv"));
+    for (size_t i = 0; i < made.size(); ++i) EXPECT_EQ(shown.at(made[i], "0 - - -", "A10"), "TOTAL GENERAL ...") << made[i];
 }
 
 }  // namespace
