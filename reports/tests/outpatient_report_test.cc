@@ -168,7 +168,9 @@ TEST(OutpatientReport, WhichAttentionsCountAndWhere) {
             EXPECT_EQ(counts(read, "0 PUESTO TRES", 10), c.row) << c.what;
             EXPECT_EQ(counts(read, "0 PUESTO TRES", 11), c.row) << c.what << ": its band's row";
         }
-        if (std::string(c.what) == "age in no band") EXPECT_TRUE(root.ui.saw("       115"));
+        if (std::string(c.what) == "age in no band") {
+            EXPECT_TRUE(root.ui.saw("       115"));
+        }
         EXPECT_TRUE(fs::is_empty(root.ctx.folders.temp)) << c.what;
     }
 }
