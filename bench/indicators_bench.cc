@@ -23,12 +23,8 @@ std::string reportRoot(size_t rows) { return bench::reportRoot("indicators", row
 // The yardsticks: the engine's parallel typed scan, and the one-thread typed scan of before.
 template <size_t (*scan)(dbf::Table&, const dbf::Date&, const dbf::Date&)>
 void TypedScanOf(benchmark::State& state) {
-    const size_t rows = static_cast<size_t>(state.range(0));
-    dbf::Table t = dbf::Table::open(reportRoot(rows) + "/Data/egresos.dbf", dbf::Access::ReadOnly);
-    size_t counted = 0;
-    for (auto _ : state) benchmark::DoNotOptimize(counted = scan(t, kFrom, kTo));
-    state.counters["passed"] = static_cast<double>(counted);
-    state.counters["rows/s"] = benchmark::Counter(static_cast<double>(rows) * state.iterations(), benchmark::Counter::kIsRate);
+    dbf::Table t = dbf::Table::open(reportRoot(static_cast<size_t>(state.range(0))) + "/Data/egresos.dbf", dbf::Access::ReadOnly);
+    bench::timeTypedScan(state, t, kFrom, kTo, scan);
 }
 void ParallelTypedScan(benchmark::State& state) { TypedScanOf<bench::typedScan>(state); }
 void OneThreadTypedScan(benchmark::State& state) { TypedScanOf<bench::oneThreadTypedScan>(state); }

@@ -48,4 +48,13 @@ void timeReport(benchmark::State& state, core::ScriptedDialogs& ui, dbf::Table& 
                                                   benchmark::Counter::kIsRate);
 }
 
+void timeTypedScan(benchmark::State& state, dbf::Table& table, const dbf::Date& from, const dbf::Date& to,
+                   size_t (*scan)(dbf::Table&, const dbf::Date&, const dbf::Date&)) {
+    size_t counted = 0;
+    for (auto _ : state) benchmark::DoNotOptimize(counted = scan(table, from, to));
+    state.counters["passed"] = static_cast<double>(counted);
+    state.counters["rows/s"] = benchmark::Counter(static_cast<double>(table.recordCount()) * state.iterations(),
+                                                  benchmark::Counter::kIsRate);
+}
+
 }  // namespace bench

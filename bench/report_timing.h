@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "core/scripted_dialogs.h"
+#include "bench_root.h"
 #include "dbf/table.h"
 #include "reports/skeleton.h"
 
@@ -20,5 +21,10 @@ namespace bench {
 // process's processor time, every thread's), "x one-thread scan" and "rows/s".
 void timeReport(benchmark::State& state, core::ScriptedDialogs& ui, dbf::Table& table, const dbf::Date& from,
                 const dbf::Date& to, const std::function<reports::ReportOutcome()>& run);
+
+// The yardstick alone: the typed scan of the table over the period in the benchmark's
+// loop, with the counters "passed" and "rows/s".
+void timeTypedScan(benchmark::State& state, dbf::Table& table, const dbf::Date& from, const dbf::Date& to,
+                   size_t (*scan)(dbf::Table&, const dbf::Date&, const dbf::Date&) = typedScan);
 
 }  // namespace bench

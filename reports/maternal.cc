@@ -5,6 +5,7 @@
 #include <map>
 
 #include "core/text.h"
+#include "reports/stored_number.h"
 #include "shell/record_rules.h"
 
 namespace reports {
@@ -227,19 +228,6 @@ private:
         return m;
     }
 };
-
-// A whole number from the stored text of a numeric column; blanks and null read as 0.
-long wholeNumber(const StoredText& c, const dbf::RowView& r, int field) {
-    if (c.isNull(r.data())) return 0;
-    const std::string_view raw(r.data() + c.offset, static_cast<size_t>(c.length));
-    long v = 0;
-    for (char ch : raw) {
-        if (ch == ' ') continue;
-        if (ch < '0' || ch > '9') return static_cast<long>(r.number(field));
-        v = v * 10 + (ch - '0');
-    }
-    return v;
-}
 
 // Whether a one-character code column holds `ch` (trailing blanks aside).
 bool holds(const StoredText& c, const char* row, char ch) {

@@ -49,6 +49,27 @@ std::vector<std::string> RecordFilter::categories() const {
     return {};
 }
 
+RecordFilter RecordFilter::periodAndScope() const {
+    RecordFilter f;
+    f.period = period;
+    f.level = level;
+    f.disa = disa;
+    f.red = red;
+    f.mred = mred;
+    f.estab = estab;
+    f.dpto = dpto;
+    f.prov = prov;
+    f.dist = dist;
+    return f;
+}
+
+RecordFilter RecordFilter::population() const {
+    RecordFilter f = *this;
+    f.period.reset();
+    f.level = 5;
+    return f;
+}
+
 RecordFilter FilterCad(const core::Session& s) {
     const core::ReportSettings& vm = s.vm;
     RecordFilter f;
@@ -97,78 +118,107 @@ StoredText StoredText::of(const dbf::Schema& s, std::string_view name) {
     return c;
 }
 
-RowFilter::RowFilter(const RecordFilter& f, const dbf::Schema& records, const Relations& rel)
+FilterFields FilterFields::records(const Relations& rel) {
+    FilterFields f;
+    f.areas = {&rel.kabmesta, "renipress"};
+    f.master = {&rel.kabmesta, "renipress"};
+    f.medicos = {&rel.medicos, "codpsal"};
+    f.etnias = {&rel.etnias, "etnia"};
+    return f;
+}
+
+RowFilter::RowFilter(const RecordFilter& f, const dbf::Schema& records, const FilterFields& fields)
     : cp_(records.codePage()) {
     if (f.period) {
         period_ = true;
-        fecegr_ = Column::of(records, "fecegr");
-        if (records.fields()[records.index("fecegr")].type != dbf::FieldType::Date)
-            throw dbf::Error(dbf::ErrorCode::BadValue, "", "El campo fecegr no es una fecha");
+        fecegr_ = Column::of(records, fields.fecegr);
+        if (records.fields()[records.index(fields.fecegr)].type != dbf::FieldType::Date)
+            throw dbf::Error(dbf::ErrorCode::BadValue, "", "El campo " + fields.fecegr + " no es una fecha");
         from_ = bigEndian(dateText(f.period->from).c_str());
         to_ = bigEndian(dateText(f.period->to).c_str());
     }
 
+    // A term whose criterion the table has no field for stops the filter, named.
+    auto unsupported = [](const char* criterion) {
+        throw UnsupportedCriterion("El criterio \"" + std::string(criterion) +
+                                   "\" del Generador de reportes no se puede aplicar: la tabla no tiene ese dato. "
+                                   "Quítelo y vuelva a ejecutar el reporte.");
+    };
+    if (f.servicio && fields.servicio.empty()) unsupported("Unidad Productora (UPS)");
+    if (f.grupoProfesional && !fields.medicos.table) unsupported("Personal: grupo profesional");
+    if (f.personal && fields.personal.empty()) unsupported("Personal: un profesional");
+    if (f.soloMedicos && !fields.medicos.table) unsupported("Personal: solo médicos");
+    if (f.financiador && fields.financiador.empty()) unsupported("Financiador");
+    if (f.grupoEtnico && !fields.etnias.table) unsupported("Etnia: grupo étnico");
+    if (f.etnia && fields.etnia.empty()) unsupported("Etnia");
+
     // Terms on the record's own columns.
-    auto equal = [&](const char* name, const std::string& value) {
+    auto equal = [&](const std::string& name, const std::optional<std::string>& value) {
         Equal e;
         e.column = Column::of(records, name);
-        auto stored = dbf::encode(cp_, core::rtrim(value));
+        auto stored = value ? dbf::encode(cp_, core::rtrim(*value)) : std::nullopt;
         e.possible = stored.has_value();
         if (stored) e.value = *stored;
         equals_.push_back(std::move(e));
     };
-    if (f.level == 1) equal("renipress", f.estab);
-    if (f.servicio) equal("ups", *f.servicio);
-    if (f.personal) equal("codpsal", *f.personal);
-    if (f.financiador) equal("financia", *f.financiador);
-    if (f.etnia) equal("etnia", *f.etnia);
+    if (f.level == 1) equal(fields.estab, fields.estabCode ? fields.estabCode(f.estab) : f.estab);
+    if (f.servicio) equal(fields.servicio, f.servicio);
+    if (f.personal) equal(fields.personal, f.personal);
+    if (f.financiador) equal(fields.financiador, f.financiador);
+    if (f.etnia) equal(fields.etnia, f.etnia);
 
     // Terms on related rows: worked out once per related row. A record without its
     // related row reads that row's fields as blank.
-    auto relate = [&](const RelatedTable& table, const char* key, const std::function<bool(const dbf::Record*)>& test) {
+    auto relate = [&](const FilterFields::Related& to, const std::function<bool(const dbf::Record*)>& test) {
         Related r;
-        r.table = &table;
-        r.key = Column::of(records, key);
-        r.passes.resize(table.size());
-        for (size_t i = 0; i < table.size(); ++i) r.passes[i] = test(&table.row(i));
+        r.table = to.table;
+        r.key = Column::of(records, to.key);
+        r.passes.resize(to.table->size());
+        for (size_t i = 0; i < to.table->size(); ++i) r.passes[i] = test(&to.table->row(i));
         r.missing = test(nullptr);
         related_.push_back(std::move(r));
     };
-    auto text = [](const dbf::Record* row, const char* name) -> std::string {
+    auto text = [](const dbf::Record* row, const std::string& name) -> std::string {
         return row ? (*row)[name].text() : std::string();
     };
 
     const std::vector<std::string> categories = f.categories();
-    const bool scopeOnMaster = (f.level >= 2 && f.level <= 4) || (f.level >= 6 && f.level <= 8);
-    if (scopeOnMaster || !categories.empty()) {
-        relate(rel.kabmesta, "renipress", [&](const dbf::Record* m) {
-            switch (f.level) {
-            case 2: if (!exactEquals(text(m, "estcmicred"), f.mred)) return false; [[fallthrough]];
-            case 3: if (!exactEquals(text(m, "estcred"), f.red)) return false; [[fallthrough]];
-            case 4: if (!exactEquals(text(m, "estcdisa"), f.disa)) return false; break;
-            case 8: if (!exactEquals(text(m, "estcdist"), f.dist)) return false; [[fallthrough]];
-            case 7: if (!exactEquals(text(m, "estcprov"), f.prov)) return false; [[fallthrough]];
-            case 6: if (!exactEquals(text(m, "estcdpto"), f.dpto)) return false; break;
-            default: break;
-            }
-            if (categories.empty()) return true;
-            std::string cat = text(m, "estccat");
-            for (const std::string& c : categories)
-                if (exactEquals(cat, c)) return true;
-            return false;
-        });
+    const bool scopeOnAreas = (f.level >= 2 && f.level <= 4) || (f.level >= 6 && f.level <= 8);
+    const std::array<std::string, 6>& a = fields.areaFields;
+    auto inScope = [&, a](const dbf::Record* m) {
+        switch (f.level) {
+        case 2: if (!exactEquals(text(m, a[2]), f.mred)) return false; [[fallthrough]];
+        case 3: if (!exactEquals(text(m, a[1]), f.red)) return false; [[fallthrough]];
+        case 4: return exactEquals(text(m, a[0]), f.disa);
+        case 8: if (!exactEquals(text(m, a[5]), f.dist)) return false; [[fallthrough]];
+        case 7: if (!exactEquals(text(m, a[4]), f.prov)) return false; [[fallthrough]];
+        case 6: return exactEquals(text(m, a[3]), f.dpto);
+        default: return true;
+        }
+    };
+    auto inCategory = [&](const dbf::Record* m) {
+        std::string cat = text(m, "estccat");
+        for (const std::string& c : categories)
+            if (exactEquals(cat, c)) return true;
+        return false;
+    };
+    // One look-up serves both when the scope and the category come from one row.
+    const bool oneRow = fields.areas.table == fields.master.table && exactEquals(fields.areas.key, fields.master.key);
+    if (oneRow && (scopeOnAreas || !categories.empty())) {
+        relate(fields.areas, [&](const dbf::Record* m) { return inScope(m) && (categories.empty() || inCategory(m)); });
+    } else {
+        if (scopeOnAreas) relate(fields.areas, inScope);
+        if (!categories.empty()) relate(fields.master, inCategory);
     }
     if (f.grupoProfesional || f.soloMedicos) {
-        relate(rel.medicos, "codpsal", [&](const dbf::Record* m) {
+        relate(fields.medicos, [&](const dbf::Record* m) {
             std::string prof = text(m, "cod_prof");
             if (f.grupoProfesional && !exactEquals(prof, *f.grupoProfesional)) return false;
             return !f.soloMedicos || isPhysicianProfession(prof);
         });
     }
-    if (f.grupoEtnico) {
-        relate(rel.etnias, "etnia",
-               [&](const dbf::Record* e) { return exactEquals(text(e, "codgen"), *f.grupoEtnico); });
-    }
+    if (f.grupoEtnico)
+        relate(fields.etnias, [&](const dbf::Record* e) { return exactEquals(text(e, "codgen"), *f.grupoEtnico); });
 }
 
 bool RowFilter::inPeriod(const char* row) const {

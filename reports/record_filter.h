@@ -3,8 +3,10 @@
 // compiled for one record table and its relations into a test of a stored row.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
+#include <stdexcept>
 #include <optional>
 #include <string>
 #include <vector>
@@ -34,6 +36,10 @@ struct RecordFilter {
 
     // The `estccat` texts the category term admits; empty when it adds no term.
     std::vector<std::string> categories() const;
+    // The period and the scope alone (`SetFilterX`), and the other eight terms alone
+    // (`f_Validado`): together they make the whole filter.
+    RecordFilter periodAndScope() const;
+    RecordFilter population() const;
 };
 
 // `FilterCad`: the filter of the criteria as they stand: the period always, then each
@@ -59,13 +65,51 @@ struct StoredText {
     }
 };
 
+// Where the terms of the filter read a record table: the record's own columns and the
+// related tables with their keys. The discharges and emergencies find the scope and the
+// category in the establishment master; the outpatient attentions their scope in the
+// QOR establishment table and their population on columns of their own, and have no
+// column for four of the terms.
+struct FilterFields {
+    struct Related {
+        const RelatedTable* table = nullptr;
+        std::string key;   // the record's column that reaches the row
+    };
+    std::string fecegr = "fecegr";
+    // The scope's codes (levels 2-4 and 6-8) and the names of their fields there:
+    // directorate, network, micro-network, department, province, district.
+    Related areas;
+    std::array<std::string, 6> areaFields{"estcdisa", "estcred", "estcmicred", "estcdpto", "estcprov", "estcdist"};
+    // The establishment (level 1) on a column of the record, with the scope's code as
+    // that column holds it (nothing when it cannot hold it).
+    std::string estab = "renipress";
+    std::function<std::optional<std::string>(std::string_view)> estabCode;
+    Related master;   // `estccat`, the category
+    // Columns of the record; "" where the table has none.
+    std::string servicio = "ups", personal = "codpsal", financiador = "financia", etnia = "etnia";
+    Related medicos;  // `cod_prof`: professional group and physicians only; no table: none
+    Related etnias;   // `codgen`: ethnic group; no table: none
+
+    // The discharge and emergency tables over their relations.
+    static FilterFields records(const Relations& rel);
+};
+
+// A criterion set on the report criteria that the record table has no field for; its
+// message names the criterion.
+struct UnsupportedCriterion : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
 // A RecordFilter bound to a record table's columns (resolved once, by name) and to the
 // relations, with each related table's terms worked out once per related row. A test
 // allocates nothing and changes nothing, so one filter serves many threads at once.
 class RowFilter {
 public:
-    // Throws NoSuchField when a present term needs a column the table or a related table lacks.
-    RowFilter(const RecordFilter& f, const dbf::Schema& records, const Relations& rel);
+    // Throws NoSuchField when a present term needs a column the table or a related table
+    // lacks, UnsupportedCriterion for a term the fields have no column for.
+    RowFilter(const RecordFilter& f, const dbf::Schema& records, const FilterFields& fields);
+    RowFilter(const RecordFilter& f, const dbf::Schema& records, const Relations& rel)
+        : RowFilter(f, records, FilterFields::records(rel)) {}
 
     bool operator()(const dbf::RowView& row) const { return test(row.data()); }
     // A stored row of the record table, delete mark first (what a parallel scan's rows hold).

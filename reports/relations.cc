@@ -34,13 +34,21 @@ uint64_t hash(const Packed& p, size_t length) {
 RelatedTable::RelatedTable(dbf::Table& table, const std::string& keyColumn) {
     const int key = table.fieldIndex(keyColumn);
     if (key < 0) throw dbf::Error(dbf::ErrorCode::NoSuchField, table.path(), "No existe el campo " + keyColumn);
-    table.forEach([&](const dbf::RowView& r) { rows_.push_back(r.record()); });
+    // A number key (a personnel post) is looked up by its digits, without the blanks
+    // that align it.
+    const dbf::FieldType type = table.fields()[static_cast<size_t>(key)].type;
+    const bool number = type == dbf::FieldType::Numeric || type == dbf::FieldType::Float;
+    std::vector<std::string> keys;
+    table.forEach([&](const dbf::RowView& r) {
+        rows_.push_back(r.record());
+        keys.push_back(number ? core::trim(r.raw(key)) : core::rtrim(rows_.back()[key].text()));
+    });
     size_t size = 16;
     while (size < 2 * rows_.size()) size *= 2;
     slots_.assign(size, Slot{});
     mask_ = size - 1;
     for (size_t i = 0; i < rows_.size(); ++i) {
-        std::string k = core::rtrim(rows_[i][key].text());
+        const std::string& k = keys[i];
         if (k.size() > 16) {
             long_.try_emplace(k, static_cast<int>(i));   // a later row of a key never answers
             continue;
@@ -78,15 +86,21 @@ int RelatedTable::findRaw(std::string_view raw, dbf::CodePage cp) const {
     return find(raw);
 }
 
+RelatedTable RelatedTable::read(const core::TableSet& tables, const std::string& name, const std::string& keyColumn) {
+    dbf::Table t = tables.openOwn(name);
+    return RelatedTable(t, keyColumn);
+}
+
 Relations Relations::load(const core::TableSet& tables) {
+    Relations r = loadMaster(tables);
+    r.medicos = RelatedTable::read(tables, "medicos", "codpsal");
+    r.etnias = RelatedTable::read(tables, "etnias", "codetni");
+    return r;
+}
+
+Relations Relations::loadMaster(const core::TableSet& tables) {
     Relations r;
-    auto read = [&](const char* name, const char* key) {
-        dbf::Table t = tables.openOwn(name);
-        return RelatedTable(t, key);
-    };
-    r.kabmesta = read("kabmesta", "estcests");
-    r.medicos = read("medicos", "codpsal");
-    r.etnias = read("etnias", "codetni");
+    r.kabmesta = RelatedTable::read(tables, "kabmesta", "estcests");
     return r;
 }
 

@@ -18,8 +18,11 @@ namespace reports {
 class RelatedTable {
 public:
     RelatedTable() = default;
-    // Every live row of the table, keyed by the column; throws for a missing table or column.
+    // Every live row of the table, keyed by the column (a number column by its digits);
+    // throws for a missing table or column.
     RelatedTable(dbf::Table& table, const std::string& keyColumn);
+    // The same for a table of the data folder, read through a handle of its own.
+    static RelatedTable read(const core::TableSet& tables, const std::string& name, const std::string& keyColumn);
 
     size_t size() const { return rows_.size(); }
     const dbf::Record& row(size_t i) const { return rows_[i]; }
@@ -54,6 +57,8 @@ struct Relations {
 
     // Reads the three tables of the data folder through handles of their own.
     static Relations load(const core::TableSet& tables);
+    // The establishment master alone (a table without professionals or ethnicities).
+    static Relations loadMaster(const core::TableSet& tables);
 };
 
 }  // namespace reports

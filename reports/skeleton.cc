@@ -47,6 +47,13 @@ int ResultRows::field(std::string_view name) const {
     return -1;
 }
 
+void writeShownValue(workbook::Sheet& sheet, std::uint32_t row, std::uint32_t column, const workbook::Value& v) {
+    if (std::holds_alternative<std::monostate>(v)) return;
+    if (const auto* text = std::get_if<std::string>(&v)) sheet.setText(row, column, core::trim(*text));
+    else if (const auto* t = std::get_if<workbook::DateTime>(&v)) sheet.setText(row, column, dateTimeText(*t));
+    else sheet.setValue(row, column, v);
+}
+
 void writeResultRows(workbook::Workbook&, workbook::Sheet& sheet, const ReportDefinition& def, const ReportRun& run) {
     const ResultRows& result = run.xDataReporte;
     std::vector<int> source;
@@ -58,11 +65,7 @@ void writeResultRows(workbook::Workbook&, workbook::Sheet& sheet, const ReportDe
     std::uint32_t row = def.firstRow;
     for (const std::vector<workbook::Value>& values : result.rows) {
         for (std::uint32_t col = 1; col <= source.size(); ++col) {
-            const workbook::Value& v = values.at(static_cast<size_t>(source[col - 1]));
-            if (std::holds_alternative<std::monostate>(v)) continue;
-            if (const auto* text = std::get_if<std::string>(&v)) sheet.setText(row, col, core::trim(*text));
-            else if (const auto* t = std::get_if<workbook::DateTime>(&v)) sheet.setText(row, col, dateTimeText(*t));
-            else sheet.setValue(row, col, v);
+            writeShownValue(sheet, row, col, values.at(static_cast<size_t>(source[col - 1])));
         }
         ++row;
     }
@@ -99,7 +102,9 @@ ReportOutcome runReport(core::Context& ctx, const FilterView& view, const Report
 
     ctx.ui.status("Procesando ...", -1);
     {
-        const std::string table = core::exactEquals(def.table, "emergencias") ? "emergencias" : "egresos";
+        const std::string table = core::exactEquals(def.table, "emergencias") ? "emergencias"
+                                  : isAttentionTable(def.table)              ? kAttentions
+                                                                             : "egresos";
         ReportSource ladata = def.filtered ? AbrirBD(ctx, table) : AbrirBD_materno(ctx, table);
         if (def.aggregate) def.aggregate(ladata, run);
     }

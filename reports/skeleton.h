@@ -90,7 +90,8 @@ using RowsWriter = std::function<void(workbook::Workbook&, workbook::Sheet&, con
 
 struct ReportDefinition {
     std::string program;                  // the report program's name, for the error handler
-    std::string table = "egresos";        // "emergencias" reads the emergencies, anything else the discharges
+    std::string table = "egresos";        // "emergencias" the emergencies, "qor" the outpatient attentions,
+                                          // anything else the discharges
     bool filtered = true;                 // the source of `AbrirBD`; false: `AbrirBD_materno`, every record
     std::string templateName;             // base name in the templates folder; "" when none fits the criteria
     std::vector<dbf::Field> workColumns;  // the work table's columns
@@ -111,6 +112,11 @@ struct ReportDefinition {
     // own (it may call writeResultRows first).
     RowsWriter writeRows;
 };
+
+// One value into a cell as the rows writers show it: text without its leading and
+// trailing blanks (always text), a date-time as text in the program's date format, an
+// empty value nothing, any other value as it is.
+void writeShownValue(workbook::Sheet& sheet, std::uint32_t row, std::uint32_t column, const workbook::Value& v);
 
 // The default rows writer: from the first data row on, one sheet row per result row;
 // entry i of the column list goes to sheet column i: text without its leading and

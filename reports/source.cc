@@ -4,15 +4,26 @@
 
 namespace reports {
 
-ReportSource::ReportSource(const core::TableSet& tables, const std::string& table)
-    : table_(tables.openOwn(table)), relations_(std::make_unique<Relations>(Relations::load(tables))) {
+ReportSource::ReportSource(const core::TableSet& tables, const std::string& table) : table_(tables.openOwn(table)) {
     auto key = [&](const char* name) -> std::optional<StoredText> {
         if (table_.fieldIndex(name) < 0) return std::nullopt;
         return StoredText::of(schema(), name);
     };
     renipress_ = key("renipress");
-    codpsal_ = key("codpsal");
-    etnia_ = key("etnia");
+    if (isAttentionTable(table)) {
+        relations_ = std::make_unique<Relations>(Relations::loadMaster(tables));
+        qor_ = std::make_unique<QorTables>(QorTables::load(tables));
+        fields_ = attentionFields(*relations_, *qor_);
+        cod_estab_ = key("cod_estab");
+        cod_servsa_ = key("cod_servsa");
+        cod_etni_ = key("cod_etni");
+        plaza_ = key("plaza");
+    } else {
+        relations_ = std::make_unique<Relations>(Relations::load(tables));
+        fields_ = FilterFields::records(*relations_);
+        codpsal_ = key("codpsal");
+        etnia_ = key("etnia");
+    }
 }
 
 int ReportSource::column(std::string_view name) const {
@@ -22,8 +33,9 @@ int ReportSource::column(std::string_view name) const {
 }
 
 void ReportSource::setFilter(std::optional<RecordFilter> f) {
-    rows_.reset();
-    if (f) rows_.emplace(*f, schema(), *relations_);
+    std::optional<RowFilter> rows;
+    if (f) rows.emplace(*f, schema(), fields_);
+    rows_ = std::move(rows);
     filter_ = std::move(f);
 }
 
@@ -44,6 +56,14 @@ const dbf::Record* ReportSource::related(const RelatedTable& t, const std::optio
     if (!key) return nullptr;
     int i = t.findRaw(key->get(row), schema().codePage());
     return i < 0 ? nullptr : &t.row(static_cast<size_t>(i));
+}
+
+const dbf::Record* ReportSource::mstrpers(const char* row) const {
+    if (!qor_ || !plaza_) return nullptr;
+    // A post is a number: its digits without the blanks that align them.
+    std::string_view post(row + plaza_->offset, static_cast<size_t>(plaza_->length));
+    while (!post.empty() && post.front() == ' ') post.remove_prefix(1);
+    return qor_->mstrpers.get(post);
 }
 
 ReportSource AbrirBD(const core::Context& ctx, const std::string& table) {

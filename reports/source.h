@@ -17,6 +17,9 @@
 // `each` is that pass: each range of rows into its own accumulator, in row order.
 //
 //     std::vector<Counts> parts = src.each<Counts>([&](Counts& c, const dbf::RowView& r) {...});
+//
+// The outpatient attention table `qor` opens the same way, related besides to the QOR
+// tables (`src.establec(row)`, ...) and filtered on the attention's own fields.
 #pragma once
 
 #include <functional>
@@ -24,10 +27,12 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "core/context.h"
 #include "dbf/scan.h"
 #include "dbf/table.h"
+#include "reports/qor_tables.h"
 #include "reports/record_filter.h"
 #include "reports/relations.h"
 
@@ -44,12 +49,19 @@ public:
     // A column of the record table by name; throws NoSuchField naming the table.
     int column(std::string_view name) const;
     const Relations& relations() const { return *relations_; }
+    // Where the filter's terms read this table.
+    const FilterFields& fields() const { return fields_; }
+    // The QOR tables, for the attention table; nullptr for the others.
+    const QorTables* qor() const { return qor_.get(); }
 
     // The filter in force: nullopt for every row (`AbrirBD_materno`).
     const std::optional<RecordFilter>& filter() const { return filter_; }
     // Replaces the filter (a report that selects by its own terms for a while), or
-    // removes it with nullopt.
+    // removes it with nullopt. Throws UnsupportedCriterion for a term the table has no
+    // field for.
     void setFilter(std::optional<RecordFilter> f);
+    // The filter compiled for this table, without setting it.
+    RowFilter compile(const RecordFilter& f) const { return RowFilter(f, schema(), fields_); }
     bool passes(const dbf::RowView& row) const { return passes(row.data()); }
     bool passes(const char* row) const { return !rows_ || rows_->test(row); }
 
@@ -69,7 +81,12 @@ public:
     // The same over every live row, passing or not.
     template <class Acc, class Fn>
     std::vector<Acc> eachRow(Fn&& fn) {
-        const dbf::Scan scan(table_);
+        return eachRow<Acc>(dbf::ScanOptions{}, std::forward<Fn>(fn));
+    }
+    // ... with the scan's threads as the options say (1: one range, in row order).
+    template <class Acc, class Fn>
+    std::vector<Acc> eachRow(dbf::ScanOptions options, Fn&& fn) {
+        const dbf::Scan scan(table_, options);
         const std::shared_ptr<const dbf::Schema>& schema = scan.schemaPtr();
         return scan.each<Acc>([&](Acc& acc, const dbf::Row& r) { fn(acc, dbf::RowView(schema, r.data(), r.recno())); });
     }
@@ -81,19 +98,32 @@ public:
     const dbf::Record* kabmesta(const dbf::RowView& row) const { return kabmesta(row.data()); }
     const dbf::Record* medicos(const dbf::RowView& row) const { return medicos(row.data()); }
     const dbf::Record* etnias(const dbf::RowView& row) const { return etnias(row.data()); }
+    // An attention's QOR rows, nullptr when none (or for another table).
+    const dbf::Record* establec(const char* row) const { return qorRow(&QorTables::establec, cod_estab_, row); }
+    const dbf::Record* tablaups(const char* row) const { return qorRow(&QorTables::tablaups, cod_servsa_, row); }
+    const dbf::Record* tabetnia(const char* row) const { return qorRow(&QorTables::tabetnia, cod_etni_, row); }
+    const dbf::Record* mstrpers(const char* row) const;
 
 private:
     dbf::Table table_;
-    std::unique_ptr<Relations> relations_;   // the filter points into it: it must not move
+    // The filter points into these: they must not move.
+    std::unique_ptr<Relations> relations_;
+    std::unique_ptr<QorTables> qor_;
+    FilterFields fields_;
     std::optional<RecordFilter> filter_;
     std::optional<RowFilter> rows_;
     // The keys of the relations; absent when the table lacks the column.
     std::optional<StoredText> renipress_, codpsal_, etnia_;
+    std::optional<StoredText> cod_estab_, cod_servsa_, cod_etni_, plaza_;
 
     const dbf::Record* related(const RelatedTable& t, const std::optional<StoredText>& key, const char* row) const;
+    const dbf::Record* qorRow(RelatedTable QorTables::*t, const std::optional<StoredText>& key, const char* row) const {
+        return qor_ ? related((*qor_).*t, key, row) : nullptr;
+    }
 };
 
-// `AbrirBD`: the source filtered by `FilterCad` of the criteria as they stand.
+// `AbrirBD`: the source filtered by `FilterCad` of the criteria as they stand. Throws
+// UnsupportedCriterion for a criterion the table has no field for.
 ReportSource AbrirBD(const core::Context& ctx, const std::string& table);
 // `AbrirBD_materno`: the same source with every record.
 ReportSource AbrirBD_materno(const core::Context& ctx, const std::string& table);

@@ -37,7 +37,7 @@ void writeStoredRows(workbook::Sheet& sheet, std::uint32_t firstRow, const Resul
         }
         ++row;
     }
-    sheet.sort(workbook::cellName(firstRow, 1) + ":" + workbook::cellName(row, sortTo), {{1, true}});
+    if (sortTo > 0) sheet.sort(workbook::cellName(firstRow, 1) + ":" + workbook::cellName(row, sortTo), {{1, true}});
 }
 
 void formatColumns(workbook::Sheet& sheet, const std::vector<SheetColumn>& columns, const std::string& countPrefix) {

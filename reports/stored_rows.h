@@ -23,7 +23,7 @@ void storeResult(ReportRun& run, const std::function<std::vector<dbf::Record>(co
 
 // From `firstRow` down, one sheet row per result row; entry i of the column list goes
 // to sheet column i. The sorted range runs from A of the first row to column `sortTo`
-// of the row after the last written one. Throws workbook::Error for a field the result
+// of the row after the last written one; none when `sortTo` is 0. Throws workbook::Error for a field the result
 // lacks.
 void writeStoredRows(workbook::Sheet& sheet, std::uint32_t firstRow, const ResultRows& rows,
                      const std::vector<SheetColumn>& columns, std::uint32_t sortTo, const std::string& program);

@@ -8,8 +8,10 @@
 #include "core/dates.h"
 #include "core/text.h"
 #include "dbf/error.h"
+#include "dbf/scan.h"
 #include "dbf/table.h"
 #include "reports/stored_rows.h"
+#include "reports/unit_names.h"
 
 namespace reports {
 namespace {
@@ -23,57 +25,26 @@ std::string countName(const std::string& prefix, int i) {
     return prefix + b;
 }
 
-// The list descriptions of one level: the name of each unit key in its name table (the
-// first row of a key, as a seek finds it), after the level's prefix.
+// The list descriptions of one level: the unit's name after the level's prefix; a
+// marker at the establishments.
 class Names {
 public:
-    Names() = default;
-    Names(const core::TableSet& tables, int passLevel) {
-        struct Table {
-            const char* name;
-            std::vector<const char*> key;
-            const char* description;
-            const char* prefix;
-        };
-        static const std::map<int, Table> tablesOf = {
-            {level::Directorate, {"disa", {"cod_disa"}, "desc_disa", ""}},
-            {level::Network, {"red", {"cod_disa", "cod_red"}, "desc_red", "_RED "}},
-            {level::MicroNetwork, {"microred", {"cod_disa", "cod_red", "cod_mic"}, "desc_mic", "___MICRORED "}},
-            {level::Department, {"dpto", {"cod_dpto"}, "desc_dpto", ""}},
-            {level::Province, {"prov", {"cod_dpto", "cod_prov"}, "desc_prov", "_PROVINCIA "}},
-            {level::District, {"dist", {"cod_dpto", "cod_prov", "cod_dist"}, "desc_dist", "___"}},
-        };
-        auto it = tablesOf.find(passLevel);
-        if (it == tablesOf.end()) {
-            marker_ = passLevel == level::Establishment;
-            return;
-        }
-        prefix_ = it->second.prefix;
-        dbf::Table t = tables.openOwn(it->second.name);
-        std::vector<int> key;
-        for (const char* k : it->second.key) key.push_back(t.schema()->index(k));
-        const int description = t.schema()->index(it->second.description);
-        for (int k : key)
-            if (k < 0 || description < 0)
-                throw dbf::Error(dbf::ErrorCode::NoSuchField, t.path(), std::string("La tabla ") + it->second.name +
-                                                                           " no tiene sus campos de código y nombre");
-        t.forEach([&](const dbf::RowView& r) {
-            std::string k;
-            for (int f : key) k += r.text(f);
-            names_.try_emplace(rtrim(k), rtrim(r.text(description)));
-        });
+    Names(const core::TableSet& tables, int passLevel) : names_(tables, passLevel), marker_(passLevel == level::Establishment) {
+        static const std::map<int, const char*> prefixes = {
+            {level::Network, "_RED "}, {level::MicroNetwork, "___MICRORED "}, {level::Province, "_PROVINCIA "}, {level::District, "___"}};
+        if (auto it = prefixes.find(passLevel); it != prefixes.end()) prefix_ = it->second;
     }
 
-    std::string of(const std::string& key) const {
-        if (marker_) return "***";
-        auto it = names_.find(rtrim(key));
-        return prefix_ + (it == names_.end() ? std::string() : it->second);
+    std::string of(const std::string& key) const { return marker_ ? "***" : prefix_ + name(key); }
+    std::string name(const std::string& key) const {
+        const std::string* n = names_.find(key);
+        return n ? *n : std::string();
     }
 
 private:
+    UnitNames names_;
     bool marker_ = false;
     std::string prefix_;
-    std::map<std::string, std::string, std::less<>> names_;
 };
 
 // A date column within the report period, read on its stored "yyyymmdd".
@@ -151,6 +122,7 @@ struct UnitTally {
 struct RangeTally {
     std::vector<std::vector<UnitTally>> units;
     Counter count;
+    std::function<bool(const dbf::RowView&)> countable;
     std::optional<PeriodTest> period;
     std::vector<int64_t*> targets;
     std::vector<char> lastKey;
@@ -214,33 +186,38 @@ std::string Place::number() const {
 
 std::string Place::nestedCode() const { return "_" + estcdisa + estcred + estcmicred + " / " + number(); }
 
-Places masterPlaces(const ReportSource& src) {
-    const RelatedTable& master = src.relations().kabmesta;
+Places tablePlaces(const ReportSource& src, const RelatedTable& table, const PlaceColumns& c, const char* recordKey) {
     Places p;
     Place none;
-    none.estcests = std::string(10, ' ');
+    none.estcests = std::string(c.codeWidth, ' ');
     none.estcdisa = none.estcred = none.estcmicred = none.estcdpto = none.estcprov = none.estcdist = "  ";
     p.all.push_back(none);
-    for (size_t i = 0; i < master.size(); ++i) {
-        const dbf::Record& r = master.row(i);
+    for (size_t i = 0; i < table.size(); ++i) {
+        const dbf::Record& r = table.row(i);
         Place x;
         x.index = static_cast<int>(i + 1);
         x.row = &r;
-        x.estcests = r.text("estcests");
-        x.esttdscl = rtrim(r.text("esttdscl"));
-        x.estcdisa = r.text("estcdisa");
-        x.estcred = r.text("estcred");
-        x.estcmicred = r.text("estcmicred");
-        x.estcdpto = r.text("estcdpto");
-        x.estcprov = r.text("estcprov");
-        x.estcdist = r.text("estcdist");
+        x.estcests = r.text(c.code);
+        x.esttdscl = rtrim(r.text(c.name));
+        x.estcdisa = r.text(c.disa);
+        x.estcred = r.text(c.red);
+        x.estcmicred = r.text(c.mred);
+        x.estcdpto = r.text(c.dpto);
+        x.estcprov = r.text(c.prov);
+        x.estcdist = r.text(c.dist);
         p.all.push_back(std::move(x));
     }
-    const int renipress = src.column("renipress");
+    const int key = src.column(recordKey);
     const dbf::CodePage cp = src.schema().codePage();
-    p.of = [&master, renipress, cp](const dbf::RowView& r) { return master.findRaw(r.raw(renipress), cp) + 1; };
-    p.key = StoredText::of(src.schema(), "renipress");
+    p.of = [&table, key, cp](const dbf::RowView& r) { return table.findRaw(r.raw(key), cp) + 1; };
+    p.key = StoredText::of(src.schema(), recordKey);
     return p;
+}
+
+Places masterPlaces(const ReportSource& src) {
+    return tablePlaces(src, src.relations().kabmesta,
+                       {"estcests", 10, "esttdscl", "estcdisa", "estcred", "estcmicred", "estcdpto", "estcprov", "estcdist"},
+                       "renipress");
 }
 
 bool listingAdmits(int passLevel, const core::Session& s, const Place& p) {
@@ -301,12 +278,15 @@ UnitRun runPasses(const UnitRowReport& r, const core::Context& ctx, ReportSource
                 pu.units.back().key = std::move(key);
             }
             pu.unitOf.push_back(it->second);
-            pu.admits.push_back(!r.passes[p].restricted || listingAdmits(r.passes[p].level, s, place) ? 1 : 0);
+            const int l = r.passes[p].level;
+            const bool admitted = r.admits ? r.admits(l, place) : listingAdmits(l, s, place);
+            pu.admits.push_back(!r.passes[p].restricted || admitted ? 1 : 0);
         }
     }
 
     // Made once here, so that a table that lacks a column fails before any thread starts.
     if (r.counter) r.counter(src, run);
+    if (r.countable) r.countable(src);
     std::optional<PeriodTest> period;
     if (!r.countingDate.empty()) period.emplace(src.schema(), r.countingDate, s.vm._vmfechaini, s.vm._vmfechafin);
 
@@ -315,13 +295,14 @@ UnitRun runPasses(const UnitRowReport& r, const core::Context& ctx, ReportSource
     // lists and counts on its own thread into a tally of its own.
     const std::optional<StoredText> key = run.places.key;
     std::vector<std::optional<RangeTally>> parts =
-        src.eachRow<std::optional<RangeTally>>([&](std::optional<RangeTally>& part, const dbf::RowView& row) {
+        src.eachRow<std::optional<RangeTally>>(dbf::ScanOptions{r.threads}, [&](std::optional<RangeTally>& part, const dbf::RowView& row) {
             if (!part) {
                 part.emplace();
                 part->units.resize(passes);
                 for (size_t p = 0; p < passes; ++p) part->units[p].resize(units[p].units.size());
                 part->targets.assign(passes, nullptr);
                 if (r.counter) part->count = r.counter(src, run);
+                if (r.countable) part->countable = r.countable(src);
                 part->period = period;
                 part->lastKey.resize(key ? static_cast<size_t>(key->length) : 0);
             }
@@ -339,12 +320,13 @@ UnitRun runPasses(const UnitRowReport& r, const core::Context& ctx, ReportSource
                 }
             }
             const bool passes_ = src.passes(row);
-            const bool counted = passes_ && (!t.period || (*t.period)(row.data()));
+            const bool counted =
+                passes_ && (!t.period || (*t.period)(row.data())) && (!t.countable || t.countable(row));
             for (size_t p = 0; p < passes; ++p) {
                 UnitTally& u = t.units[p][static_cast<size_t>(units[p].unitOf[static_cast<size_t>(at)])];
-                if (u.listedBy < 0 && (r.passes[p].from == ListFrom::OnFile || passes_) &&
-                    units[p].admits[static_cast<size_t>(at)])
-                    u.listedBy = at;
+                const ListFrom from = r.passes[p].from;
+                const bool lists = from == ListFrom::OnFile || (from == ListFrom::Source ? passes_ : counted);
+                if (u.listedBy < 0 && lists && units[p].admits[static_cast<size_t>(at)]) u.listedBy = at;
                 if (!counted) continue;
                 if (u.countedBy < 0) {
                     u.countedBy = at;
@@ -390,6 +372,7 @@ UnitRun runPasses(const UnitRowReport& r, const core::Context& ctx, ReportSource
             lu.scope = run.scope;
             lu.key = u->key;
             lu.description = names.of(u->key);
+            lu.name = names.name(u->key);
             lu.listedBy = &places[static_cast<size_t>(u->listedBy)];
             lu.counted = u->countedBy >= 0;
             lu.countedBy = &places[static_cast<size_t>(lu.counted ? u->countedBy : u->listedBy)];
@@ -456,7 +439,18 @@ ReportDefinition unitRowDefinition(UnitRowReport r) {
                                   const ReportRun& run) {
         if (report->cells) report->cells(book, run, *state);
         workbook::Sheet& rows = book.sheet(report->rowsSheet);
-        writeStoredRows(rows, report->firstRow, run.xDataReporte, def.columns, report->sortTo, def.program);
+        if (report->trimTexts) {
+            ResultRows trimmed = run.xDataReporte;
+            for (std::vector<workbook::Value>& values : trimmed.rows)
+                for (workbook::Value& v : values)
+                    if (auto* text = std::get_if<std::string>(&v)) {
+                        *text = rtrim(*text);
+                        if (text->empty()) v = std::monostate{};
+                    }
+            writeStoredRows(rows, report->firstRow, trimmed, def.columns, report->sortTo, def.program);
+        } else {
+            writeStoredRows(rows, report->firstRow, run.xDataReporte, def.columns, report->sortTo, def.program);
+        }
         formatColumns(rows, def.columns, report->countPrefix);
     };
     return d;

@@ -64,6 +64,7 @@ std::vector<int> standardPassLevels(const core::Session& s);
 enum class ListFrom {
     Source,   // those the source's record filter admits (every record when it has none)
     OnFile,   // every record on file: the listing restriction takes the filter's place
+    Counted,  // those the counting takes (the filter and the report's own selection)
 };
 
 struct Pass {
@@ -101,6 +102,21 @@ struct Places {
     // with the same stored value there are placed once.
     std::optional<StoredText> key;
 };
+// The columns of a table of establishments that its places read: the code (and its
+// stored width), the name, and the six codes of the units that hold it.
+struct PlaceColumns {
+    const char* code;
+    size_t codeWidth;
+    const char* name;
+    const char* disa;
+    const char* red;
+    const char* mred;
+    const char* dpto;
+    const char* prov;
+    const char* dist;
+};
+// The places of such a table, each record by its column `recordKey`, the table's key.
+Places tablePlaces(const ReportSource& src, const RelatedTable& table, const PlaceColumns& c, const char* recordKey);
 // The places of the establishment master `kabmesta`, each record by its `renipress`.
 Places masterPlaces(const ReportSource& src);
 
@@ -113,6 +129,7 @@ struct ListedUnit {
     int scope = 0;               // the scope level of the run
     std::string key;             // the unit key as stored ("" blank)
     std::string description;     // the list description of the level ("***" at level 1)
+    std::string name;            // the unit's name alone, without the level's prefix
     const Place* listedBy = nullptr;    // the place of the first record the listing met
     bool counted = false;               // a record of the counting filter belongs to it
     const Place* countedBy = nullptr;   // the place of its first counted record (else listedBy)
@@ -173,6 +190,12 @@ struct UnitRowReport {
     std::string countingDate;
     // Where the unit keys come from; the establishment master when unset.
     std::function<Places(const ReportSource&)> places;
+    // The listing restriction: whether a pass at a level admits a place; listingAdmits
+    // at the session's scope when unset.
+    std::function<bool(int passLevel, const Place&)> admits;
+    // The records the counting takes among those the filter admits, made once the
+    // source is open; all of them when unset.
+    std::function<std::function<bool(const dbf::RowView&)>(const ReportSource&)> countable;
     // The row a listed unit gets, or none; standardRow when unset.
     std::function<std::optional<RowTexts>(const ListedUnit&)> row;
     // Rows added after those of the passes (counts 0).
@@ -183,6 +206,11 @@ struct UnitRowReport {
 
     // The counting step, made once the source is open.
     std::function<Counter(const ReportSource&, const UnitRun&)> counter;
+    // The threads that read the records: 0, as many as the engine's scan finds worth it
+    // for the table's size; n, at most that many ranges (1: one pass in record order).
+    // Each range makes its own counting step and `countable` test; `places.of` is called
+    // from several threads at once.
+    unsigned threads = 0;
     int summaryWidth = 0;
     int summaryPass = -1;   // the pass (by position) whose records the summary keeps; -1 the last
 
@@ -195,7 +223,8 @@ struct UnitRowReport {
     std::string rowsSheet;
     std::uint32_t firstRow = 12;
     std::vector<SheetColumn> columns;
-    std::uint32_t sortTo = 0;
+    std::uint32_t sortTo = 0;        // 0: the rows stay in the order they were added
+    bool trimTexts = false;          // texts written without trailing blanks (a blank one: no cell)
     // Cells of the report's own, written after the header cells (its summary, titles).
     std::function<void(workbook::Workbook&, const ReportRun&, const UnitRun&)> cells;
 };

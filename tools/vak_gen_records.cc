@@ -1,5 +1,6 @@
-// vak_gen_records <root> egresos|emergencias N [year] [seed]: appends N synthetic
-// records to the record table of a root folder's data folder.
+// vak_gen_records <root> egresos|emergencias|qor N [year] [seed]: appends N synthetic
+// records to the record table (or the outpatient attention table) of a root folder's
+// data folder.
 #include <charconv>
 #include <cstdio>
 #include <ctime>
@@ -10,6 +11,7 @@
 
 #include "dbf/files.h"
 #include "dbf/table.h"
+#include "tools/demo/attentions.h"
 #include "tools/demo/generator.h"
 
 namespace {
@@ -21,7 +23,7 @@ bool parse(std::string_view s, T& out) {
 }
 
 int usage() {
-    std::fprintf(stderr, "Uso: vak_gen_records <carpeta raíz> egresos|emergencias <cantidad> [año] [semilla]\n");
+    std::fprintf(stderr, "Uso: vak_gen_records <carpeta raíz> egresos|emergencias|qor <cantidad> [año] [semilla]\n");
     return 2;
 }
 
@@ -31,7 +33,7 @@ int main(int argc, char** argv) {
     if (argc < 4 || argc > 6) return usage();
     const std::string root = argv[1];
     const std::string kind = argv[2];
-    if (kind != "egresos" && kind != "emergencias") {
+    if (kind != "egresos" && kind != "emergencias" && kind != "qor") {
         std::fprintf(stderr, "vak_gen_records: tipo de registro desconocido \"%s\"\n", argv[2]);
         return usage();
     }
@@ -60,6 +62,7 @@ int main(int argc, char** argv) {
         if (!path) throw std::runtime_error("No existe la tabla " + kind + ".dbf en " + *dataDir);
         dbf::Table table = dbf::Table::open(*path, dbf::Access::Shared);
         if (kind == "egresos") demo::generateDischarges(table, *dataDir, n, year, seed);
+        else if (kind == "qor") demo::generateAttentions(table, *dataDir, n, year, seed);
         else demo::generateEmergencies(table, *dataDir, n, year, seed);
         table.close();
     } catch (const std::exception& e) {

@@ -4,11 +4,12 @@
 // starts in.
 #include <cstdio>
 #include <exception>
-#include <filesystem>
 #include <iostream>
 #include <string>
+#include <string_view>
+#include <variant>
 
-#include "core/paths.h"
+#include "core/command_line.h"
 #include "exchange/operator_scripts.h"
 
 namespace {
@@ -26,32 +27,15 @@ void usage(std::FILE* to) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc >= 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
-        usage(stdout);
-        return 0;
-    }
-    if (argc < 2 || argc > 3) {
-        usage(stderr);
-        return 2;
-    }
-    const std::string name = argv[1];
-    if (!exchange::isOperatorScript(name)) {
-        std::fprintf(stderr, "vak_script: no existe el script \"%s\".\n\n", name.c_str());
-        usage(stderr);
-        return 2;
-    }
+    const auto line = core::readCommandLine(argc, argv, "vak_script", "el script", usage,
+                                            [](std::string_view n) { return exchange::isOperatorScript(std::string(n)); });
+    if (const int* code = std::get_if<int>(&line)) return *code;
+    const core::CommandRun& run = std::get<core::CommandRun>(line);
     try {
-        std::filesystem::path root = argc == 3 ? std::filesystem::path(argv[2]) : std::filesystem::current_path();
-        root = std::filesystem::absolute(root);
-        core::Folders folders = core::Folders::fromRoot(root.string());
-        if (!std::filesystem::is_directory(folders.data)) {
-            std::fprintf(stderr, "vak_script: no se encuentra la carpeta de datos: %s\n", folders.data.c_str());
-            return 1;
-        }
-        exchange::runOperatorScript(name, folders, std::cout);
+        exchange::runOperatorScript(run.name, run.folders, std::cout);
     } catch (const std::exception& e) {
         std::cout.flush();
-        std::fprintf(stderr, "vak_script: %s: %s\n", name.c_str(), e.what());
+        std::fprintf(stderr, "vak_script: %s: %s\n", run.name.c_str(), e.what());
         return 1;
     }
     return 0;

@@ -72,4 +72,39 @@ inline Shown libreOffice(const std::vector<std::filesystem::path>& files, const 
     return {folder};
 }
 
+// The look of a cell as openpyxl reads it: font, fill, alignment, borders ("-" none)
+// and number format.
+struct Look {
+    std::string font, size, bold, fontColor, fill, horizontal, left, right, top, bottom, numberFormat;
+};
+
+struct Looks {
+    std::vector<std::string> sheets;                              // in workbook order
+    std::map<std::string, std::vector<std::string>> merges;      // sheet -> ranges
+    std::map<std::string, std::map<std::string, Look>> cells;    // sheet -> cell -> look
+    const Look& at(const std::string& sheet, const std::string& cell) const { return cells.at(sheet).at(cell); }
+};
+
+// What openpyxl reads of the look of the first `rows` rows of every sheet of a workbook.
+inline Looks looks(const std::filesystem::path& file, int rows) {
+    std::string out;
+    EXPECT_EQ(workbook::test::run({"/usr/bin/python3", std::string(REPORTS_TEST_SCRIPTS) + "/read_styles.py",
+                                   std::to_string(rows), file.string()},
+                                  &out),
+              0)
+        << out;
+    Looks read;
+    std::istringstream in(out);
+    for (std::string line; std::getline(in, line);) {
+        std::vector<std::string> f;
+        std::istringstream parts(line);
+        for (std::string p; std::getline(parts, p, '\t');) f.push_back(p);
+        if (f.size() == 4 && f[1] == "sheet") read.sheets.push_back(f[3]);
+        if (f.size() == 4 && f[1] == "merge") read.merges[f[2]].push_back(f[3]);
+        if (f.size() == 15 && f[1] == "style")
+            read.cells[f[2]][f[3]] = {f[4], f[5], f[6], f[7], f[8], f[9], f[10], f[11], f[12], f[13], f[14]};
+    }
+    return read;
+}
+
 }  // namespace reports::test

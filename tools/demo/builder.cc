@@ -1,6 +1,7 @@
 #include "tools/demo/builder.h"
 
 #include <charconv>
+#include <ctime>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -8,6 +9,7 @@
 #include <system_error>
 
 #include "dbf/index.h"
+#include "tools/demo/attentions.h"
 #include "tools/demo/csv.h"
 #include "tools/demo/embedded.h"
 #include "tools/demo/pictures.h"
@@ -22,6 +24,13 @@ namespace {
 // A catalogue cell that the builder replaces with the hash of the text after it, so
 // that no fixed hash (and no fixed salt) ships with the demo.
 constexpr std::string_view kHashMarker = "{pwhash}";
+
+int currentYear() {
+    std::time_t t = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    return tm.tm_year + 1900;
+}
 
 [[noreturn]] void cellError(const std::string& file, size_t row, const std::string& column, const std::string& why) {
     throw std::runtime_error(file + ", fila " + std::to_string(row) + ", columna " + column + ": " + why);
@@ -167,6 +176,15 @@ void buildDemoRoot(const std::string& root) {
     fs::copy_file(base / "Data" / (schemaTable("emergencia_imp").name + ".dbf"),
                   base / "interfa/emergencia/trama/emergencia.dbf", fs::copy_options::overwrite_existing);
 
+    // Outpatient attentions of this year and of 2013, so that both sets of immunisation
+    // columns have records to count.
+    {
+        dbf::Table qor = dbf::Table::open((base / "Data" / "qor.dbf").string(), dbf::Access::Exclusive);
+        const int year = currentYear();
+        generateAttentions(qor, dataDir, attentionCombinations(4), year, 2026);
+        if (year > 2013) generateAttentions(qor, dataDir, attentionCombinations(2), 2013, 2013, 2);
+        qor.close();
+    }
     for (const Picture& p : pictures()) writeFile(base / "imagen" / p.file, pictureFile(p));
     writeTemplates((base / "Plantillas").string());
 }

@@ -1,6 +1,7 @@
 #include "tools/demo/catalog.h"
 
 #include <charconv>
+#include <map>
 #include <optional>
 #include <cstdlib>
 #include <stdexcept>
@@ -170,6 +171,40 @@ Catalogues loadCatalogues(const std::string& dataDir, const dbf::Date& today) {
         std::string head = code.substr(0, 2);
         if (head == "24" || head == "25") c.hospitalServices.push_back({code, limits(r)});
         else if (head == "23") c.emergencyServices.push_back({code, limits(r)});
+    });
+    return c;
+}
+
+AttentionCatalogues loadAttentionCatalogues(const std::string& dataDir) {
+    AttentionCatalogues c;
+    // A QOR code is the master's code without its leading zero.
+    std::map<std::string, std::string> master;
+    Reader(dataDir, "kabmesta").rows([&](const Reader::Row& r) {
+        std::string code = r.text("estcests");
+        if (code.size() == 10 && code[0] == '0') master.try_emplace(code.substr(1), code);
+    });
+    Reader(dataDir, "establec").rows([&](const Reader::Row& r) {
+        std::string code = r.text("cod_estab");
+        if (code.empty()) return;
+        auto m = master.find(code);
+        c.establishments.push_back({code, m == master.end() ? std::string() : m->second});
+    });
+    auto codes = [&](const std::string& table, const std::string& column, std::vector<std::string>& out) {
+        Reader(dataDir, table).rows([&](const Reader::Row& r) {
+            if (std::string code = r.text(column); !code.empty()) out.push_back(code);
+        });
+    };
+    codes("tablaups", "cod_servsa", c.services);
+    codes("tabetnia", "cod_etni", c.ethnicities);
+    Reader(dataDir, "financia").rows([&](const Reader::Row& r) {
+        if (r.number("estado") == 1 && !r.text("financia").empty()) c.financiers.push_back(r.text("financia"));
+    });
+    Reader(dataDir, "mstrpers").rows([&](const Reader::Row& r) {
+        if (double post = r.number("plaza"); post > 0) c.posts.push_back(std::to_string(static_cast<long>(post)));
+    });
+    Reader(dataDir, "cie10").rows([&](const Reader::Row& r) {
+        if (r.text("estado") == "A" && r.text("tcie") == "1" && !r.text("codigo").empty())
+            c.diagnoses.push_back(r.text("codigo"));
     });
     return c;
 }

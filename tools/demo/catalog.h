@@ -51,4 +51,19 @@ struct Catalogues {
 // Throws std::runtime_error (in Spanish) when a table is missing or unreadable.
 Catalogues loadCatalogues(const std::string& dataDir, const dbf::Date& today);
 
+// What the outpatient attention generator needs: the QOR establishments with the
+// master code of each (blank when the master lacks it) and the codes of the QOR
+// services, financiers, ethnicities and personnel posts, and the active diagnoses.
+struct AttentionCatalogues {
+    struct Place {
+        std::string codEstab, renipress;
+    };
+    std::vector<Place> establishments;
+    std::vector<std::string> services, financiers, ethnicities, posts;
+    std::vector<std::string> diagnoses;
+};
+
+// Throws std::runtime_error (in Spanish) when a table is missing or unreadable.
+AttentionCatalogues loadAttentionCatalogues(const std::string& dataDir);
+
 }  // namespace demo::detail

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "tools/demo/immunisation_templates.h"
 #include "tools/demo/indicator_templates.h"
 #include "workbook/cellref.h"
 #include "workbook/workbook.h"
@@ -127,6 +128,7 @@ const std::vector<std::string>& templateNames() {
 void writeTemplates(const std::string& folder) {
     for (const Morbidity& m : kMorbidity) morbidity(m, std::filesystem::path(folder) / (std::string(m.name) + ".xltx"));
     writeIndicatorTemplates(folder);
+    writeImmunisationTemplates(folder);
 }
 
 }  // namespace demo

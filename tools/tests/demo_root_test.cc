@@ -10,6 +10,7 @@
 #include <stdexcept>
 
 #include "dbf/index.h"
+#include "tools/demo/attentions.h"
 #include "tools/demo/builder.h"
 #include "tools/demo/csv.h"
 #include "tools/demo/embedded.h"
@@ -105,6 +106,8 @@ TEST_F(DemoRoot, EveryTableHasItsColumnsRowsAndIndex) {
         }
         size_t expected = 0;
         if (auto csv = embeddedFile("data/" + def.name + ".csv")) expected = parseCsv(*csv).size() - 1;
+        // The outpatient attentions are synthetic: this year's walk and 2013's.
+        if (def.name == "qor") expected = attentionCombinations(4) + attentionCombinations(2);
         EXPECT_EQ(t.liveCount(), expected);
         std::string idx = data() + "/" + def.name + ".idx";
         EXPECT_EQ(fs::exists(idx), !def.indexKey.empty());
@@ -120,7 +123,7 @@ TEST_F(DemoRoot, EveryTableHasItsColumnsRowsAndIndex) {
 
 TEST_F(DemoRoot, StartsUnconfiguredAndWithoutRecords) {
     for (const char* table : {"config", "egresos", "emergencias", "egresos_imp", "emergencias_imp",
-                              "emergencia_imp", "medicos_imp", "transm", "qor"})
+                              "emergencia_imp", "medicos_imp", "transm"})
         EXPECT_TRUE(rows(table).empty()) << table;
 }
 

@@ -7,6 +7,7 @@
 #include <set>
 #include <stdexcept>
 
+#include "tools/demo/attentions.h"
 #include "tools/demo/builder.h"
 #include "tools/demo/generator.h"
 #include "tools/tests/helpers.h"
@@ -360,6 +361,58 @@ TEST(GeneratorInput, RefusesAFutureYearAndAnEstablishmentlessStaff) {
     EXPECT_THROW(generateEmergencies(emergencias, data, 10, kYear, 1), std::runtime_error);
     EXPECT_EQ(egresos.liveCount(), 0u);
     EXPECT_EQ(emergencias.liveCount(), 0u);
+}
+
+}  // namespace
+}  // namespace demo
+
+namespace demo {
+namespace {
+
+// The demo root's attentions: every establishment one of the QOR table with its master
+// code, dates in their year and not after today, the combinations of age, vaccine,
+// marker and shape each once per walk; the generator refuses a future year and an
+// empty establishment table.
+TEST(AttentionGenerator, DemoAttentionsWalkEveryCombination) {
+    test::ScratchDir root("genqor");
+    buildDemoRoot(root.str());
+    const std::string data = root.str() + "/Data";
+    std::map<std::string, std::string> establec;   // cod_estab -> its master code
+    for (const dbf::Record& r : load(data, "establec")) establec[txt(r, "cod_estab")] = "0" + txt(r, "cod_estab");
+    std::time_t now = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&now, &tm);
+    const int year = tm.tm_year + 1900;
+    const dbf::Date today{year, tm.tm_mon + 1, tm.tm_mday};
+    std::map<int, std::set<std::string>> combinations;   // year -> age|code|marker|sex|others
+    std::map<int, size_t> records;
+    for (const dbf::Record& r : load(data, "qor")) {
+        ASSERT_TRUE(establec.count(txt(r, "cod_estab"))) << txt(r, "cod_estab");
+        EXPECT_EQ(txt(r, "renipress"), establec[txt(r, "cod_estab")]);
+        const dbf::Date d = r["fecegr"].date();
+        EXPECT_TRUE(d.year == year || d.year == 2013) << d.year;
+        EXPECT_FALSE(today < d);
+        EXPECT_EQ(txt(r, "diagnost1"), "D");
+        // The shape shows in the sex and the third slot.
+        const std::string key = std::to_string(num(r, "edad")) + "|" + txt(r, "codigo1") + "|" + txt(r, "labconf1") +
+                                "|" + txt(r, "sexo") + "|" + txt(r, "codigo3") + txt(r, "labconf3");
+        combinations[d.year].insert(key);
+        ++records[d.year];
+    }
+    EXPECT_EQ(records[year], attentionCombinations(4));
+    EXPECT_EQ(combinations[year].size(), attentionCombinations(4));
+    EXPECT_EQ(records[2013], attentionCombinations(2));
+    EXPECT_EQ(combinations[2013].size(), attentionCombinations(2));
+
+    dbf::Table qor = dbf::Table::open(data + "/qor.dbf", dbf::Access::Shared);
+    const size_t before = qor.liveCount();
+    EXPECT_THROW(generateAttentions(qor, data, 10, year + 1, 1), std::runtime_error);
+    {
+        dbf::Table t = dbf::Table::open(data + "/establec.dbf", dbf::Access::Exclusive);
+        t.zap();
+    }
+    EXPECT_THROW(generateAttentions(qor, data, 10, 2020, 1), std::runtime_error);
+    EXPECT_EQ(qor.liveCount(), before);
 }
 
 }  // namespace
