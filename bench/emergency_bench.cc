@@ -19,18 +19,8 @@ namespace {
 
 constexpr size_t kRows = 1000000;
 
-struct Env {
-    core::ScriptedDialogs ui;
-    core::Context ctx{core::Folders::fromRoot(bench::recordRoot("emergencias", kRows)), ui};
-    registration::Record sample{core::layouts::emergencias()};
-
-    Env() {
-        dbf::Table& t = store().table();
-        sample = registration::Record::fromRow(core::layouts::emergencias(), t.read(t.recordCount() / 2));
-        bench::configureFor(ctx.session, sample);
-    }
-    registration::RecordStore store() { return registration::RecordStore(ctx.tables, core::layouts::emergencias()); }
-    std::string text(const char* column) const { return core::rtrim(sample.text(column)); }
+struct Env : bench::RecordEnv {
+    Env() : RecordEnv(core::layouts::emergencias(), kRows) {}
 };
 
 Env& env() {

@@ -17,17 +17,8 @@ namespace {
 
 constexpr size_t kRows = 1000000;
 
-struct Env {
-    core::ScriptedDialogs ui;
-    core::Context ctx{core::Folders::fromRoot(bench::recordRoot("egresos", kRows)), ui};
-    registration::Record sample{core::layouts::egresos()};
-
-    Env() {
-        dbf::Table& t = store().table();
-        sample = registration::Record::fromRow(core::layouts::egresos(), t.read(t.recordCount() / 2));
-        bench::configureFor(ctx.session, sample);
-    }
-    registration::RecordStore store() { return registration::RecordStore(ctx.tables, core::layouts::egresos()); }
+struct Env : bench::RecordEnv {
+    Env() : RecordEnv(core::layouts::egresos(), kRows) {}
 };
 
 Env& env() {
