@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "core/professions.h"
 #include "core/session.h"
 #include "dbf/record.h"
 #include "reports/relations.h"
@@ -47,7 +48,7 @@ struct RecordFilter {
 RecordFilter FilterCad(const core::Session& s);
 
 // The profession codes of physicians: "01" to "22", "43", "45", "51".
-bool isPhysicianProfession(std::string_view codProf);
+using core::isPhysicianProfession;
 
 // A text column of a stored row read in place, at its fixed offset: its bytes without
 // trailing blanks, empty when null. Resolved once per run by name.
