@@ -93,6 +93,12 @@ RecordFilter FilterCad(const core::Session& s) {
     return f;
 }
 
+RecordFilter FilterCad_Eess(const core::Session& s) {
+    RecordFilter f;
+    f.period = FilterCad(s).period;
+    return f;
+}
+
 std::string_view StoredText::get(const char* row) const {
     if (isNull(row)) return {};
     return core::rtrimView(std::string_view(row + offset, static_cast<size_t>(length)));

@@ -46,6 +46,8 @@ struct RecordFilter {
 // `FilterCad`: the filter of the criteria as they stand: the period always, then each
 // criterion that differs from its none value.
 RecordFilter FilterCad(const core::Session& s);
+// `FilterCad_Eess`: the period term alone (`fecegr` from `_vmfechaini` to `_vmfechafin`).
+RecordFilter FilterCad_Eess(const core::Session& s);
 
 // The profession codes of physicians: "01" to "22", "43", "45", "51".
 using core::isPhysicianProfession;
