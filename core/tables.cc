@@ -154,6 +154,15 @@ void TableSet::closeTable(const std::string& name) {
     for (auto it = slots_.begin(); it != slots_.end();) it = it->second.name == n ? slots_.erase(it) : std::next(it);
 }
 
+void TableSet::closeAlias(const std::string& alias) {
+    std::string a = lower(alias);
+    for (auto it = slots_.begin(); it != slots_.end(); ++it)
+        if (it->second.alias == a) {
+            slots_.erase(it);
+            return;
+        }
+}
+
 void TableSet::closeAll() { slots_.clear(); }
 
 bool TableSet::isOpen(const std::string& name) const {

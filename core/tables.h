@@ -65,6 +65,8 @@ public:
     void close(int slot);
     // Closes every slot that holds this table.
     void closeTable(const std::string& name);
+    // Closes the slot that holds a table under this alias, if any.
+    void closeAlias(const std::string& alias);
     void closeAll();
     bool isOpen(const std::string& name) const;   // any slot holds this table
     size_t openCount() const { return slots_.size(); }

@@ -38,18 +38,6 @@ const std::vector<std::pair<std::string, std::string>> kEmergencyColumns = {
     {"ofecegr", "em_ofechsa"},  {"ohoregr", "em_obshsa"},   {"ocama", "em_ocama"},     {"ocodpsal", "em_omedico"},
     {"ocoddiag1", "em_ocdx"},   {"fechareg", "em_fechare"}};
 
-std::string textOf(const dbf::Value& v) {
-    if (v.isText()) return core::rtrim(v.text());
-    if (v.isNumber()) {
-        double d = v.number();
-        return core::formatNumber(d, d == std::floor(d) ? 0 : 2);
-    }
-    if (v.isDate()) return core::formatDate(v.date());
-    if (v.isDateTime()) return core::formatDateTime(v.dateTime());
-    if (v.isLogical()) return v.logical() ? "T" : "F";
-    return {};
-}
-
 // A legacy date held as text: day, month and four-digit year joined by "/" or "-".
 std::optional<dbf::Date> textDate(std::string_view text) {
     std::string t = core::trim(text);

@@ -3,10 +3,12 @@
 #include <algorithm>
 
 #include "core/dates.h"
+#include "core/tables.h"
 #include "exchange/migration.h"
 #include "exchange/ncd_list.h"
 #include "exchange/outpatient_text.h"
 #include "exchange/script_files.h"
+#include "shell/scope.h"
 
 namespace exchange {
 namespace {
@@ -60,6 +62,25 @@ void reportCases(std::ostream& out, const NcdListResult& r) {
         << r.discharges << "; copia: " << r.copy << "\n";
 }
 
+// The discharges `cmd` keeps, with every column of `egresos`, as its browse shows them.
+void listKept(std::ostream& out, const core::Folders& folders) {
+    core::TableSet tables(folders.data);
+    shell::cmd(tables);
+    core::TableSet::Slot& ladata = *tables.find("ladata");
+    const std::vector<dbf::Field>& fields = ladata.table.fields();
+    for (size_t i = 0; i < fields.size(); ++i) out << (i ? "\t" : "") << fields[i].name;
+    out << "\n";
+    size_t read = 0, kept = 0;
+    ladata.table.forEach([&](const dbf::RowView& r) {
+        ++read;
+        if (!ladata.filter(r)) return;
+        ++kept;
+        for (size_t i = 0; i < fields.size(); ++i) out << (i ? "\t" : "") << textOf(r.value(static_cast<int>(i)));
+        out << "\n";
+    });
+    out << "cmd: " << kept << " de " << read << " egresos (2016, DISA 33, financiador 02, médicos)\n";
+}
+
 }  // namespace
 
 const std::vector<OperatorScript>& operatorScripts() {
@@ -69,6 +90,7 @@ const std::vector<OperatorScript>& operatorScripts() {
         {"r_trama", "egresos de abril de 2016 en la trama de consulta externa 00000000_2016_04_QOR1.txt"},
         {"r_tra_rev", "líneas de la trama por establecimiento en tot_reg_egr_trama.xls"},
         {"r_plano", "lista de enfermedades no transmisibles sobre LadataTmp1.dbf"},
+        {"cmd", "egresos de 2016 de la DISA 33 con financiador 02 atendidos por médicos"},
     };
     return scripts;
 }
@@ -84,6 +106,7 @@ void runOperatorScript(const std::string& name, const core::Folders& folders, st
     else if (name == "r_trama") reportTrama(out, r_trama(folders));
     else if (name == "r_tra_rev") reportCounts(out, r_tra_rev(folders), folders);
     else if (name == "r_plano") reportCases(out, r_plano(folders));
+    else if (name == "cmd") listKept(out, folders);
     else throw ScriptError("No existe el script " + name);
 }
 

@@ -5,6 +5,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "dbf/value.h"
+
 namespace exchange {
 
 // A failure of an operator script, with its message in Spanish.
@@ -18,5 +20,10 @@ std::string requireFile(const std::string& folder, const std::string& name);
 // The file `name` of the folder to write: an existing file of that name in any letter
 // case, so that it is replaced, or the name as given.
 std::string outputFile(const std::string& folder, const std::string& name);
+
+// A stored value as the scripts read and list it: text without trailing blanks, a
+// number without decimals unless it has some (then two), a date dd-mm-yyyy, a logical
+// "T" or "F", a null "".
+std::string textOf(const dbf::Value& v);
 
 }  // namespace exchange

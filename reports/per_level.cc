@@ -208,6 +208,27 @@ std::string perLevelSheetName(int chojan, std::string_view description) {
 
 std::string f_celda(int row, int column) { return f_celdaC(column) + std::to_string(row); }
 
+std::string xlsColumn(int column) {
+    if (column > 78) throw workbook::Error("La columna " + std::to_string(column) + " no tiene letras en este reporte");
+    return f_celdaC(column);
+}
+
+std::string xlsCell(int row, int column) { return xlsColumn(column) + std::to_string(row); }
+
+std::string xlsRange(int row1, int column1, int row2, int column2) {
+    return xlsCell(row1, column1) + ":" + xlsCell(row2, column2);
+}
+
+std::string xlsRows(int row1, int row2) { return std::to_string(row1) + ":" + std::to_string(row2); }
+
+std::string xlsColumns(int column1, int column2) { return xlsColumn(column1) + ":" + xlsColumn(column2); }
+
+bool xlsCreateObjeto(core::Context& ctx) {
+    if (workbook::reportsFolderWritable(ctx.folders.root)) return true;
+    ctx.ui.message(kNoExcel, "QOR Reportes v4", core::Icon::Stop);
+    return false;
+}
+
 void Excel(PerLevelRun& run, const LevelPass& pass, const std::vector<const dbf::Record*>& rows,
            const std::string& ldescentidad) {
     const core::Session& s = run.ctx.session;

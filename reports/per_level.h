@@ -124,6 +124,22 @@ std::string perLevelSheetName(int chojan, std::string_view description);
 // `f_celda`: a cell's address, "G3" for row 3 and column 7.
 std::string f_celda(int row, int column);
 
+// The address helpers of columns 1 to 78 (A to BZ): `xlsColumn` gives the letters of
+// `f_celdaC` and throws workbook::Error for any other column; `xlsCell` "G3";
+// `xlsRange` "A1:G3"; `xlsRows` "3:7"; `xlsColumns` "A:G".
+std::string xlsColumn(int column);
+std::string xlsCell(int row, int column);
+std::string xlsRange(int row1, int column1, int row2, int column2);
+std::string xlsRows(int row1, int row2);
+std::string xlsColumns(int column1, int column2);
+
+// `xlsCreateObjeto`: whether a workbook can be made and shown, that is saved in the
+// root's Reportes folder (made when missing); otherwise says so in a stop box titled
+// "QOR Reportes v4", as a missing Excel, and gives false.
+bool xlsCreateObjeto(core::Context& ctx);
+// `xlsDestroyObjeto`: nothing to release; the workbook goes with its run.
+inline void xlsDestroyObjeto() {}
+
 // `LineasYBordes`: frames the heading block (medium edges, thin inner vertical lines,
 // dotted inner horizontal lines when it has more than one row, the fill of colour index
 // 33 and font colour index 1) and the body block (the same edges and vertical lines,

@@ -93,10 +93,10 @@ RecordFilter FilterCad(const core::Session& s) {
     return f;
 }
 
-bool isPhysicianProfession(std::string_view codProf) {
-    std::string_view c = core::rtrimView(codProf);
-    if (c == "43" || c == "45" || c == "51") return true;
-    return c.size() == 2 && c >= "01" && c <= "22" && c[0] >= '0' && c[0] <= '9' && c[1] >= '0' && c[1] <= '9';
+RecordFilter FilterCad_Eess(const core::Session& s) {
+    RecordFilter f;
+    f.period = FilterCad(s).period;
+    return f;
 }
 
 std::string_view StoredText::get(const char* row) const {

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "core/professions.h"
 #include "core/session.h"
 #include "dbf/record.h"
 #include "reports/relations.h"
@@ -45,9 +46,11 @@ struct RecordFilter {
 // `FilterCad`: the filter of the criteria as they stand: the period always, then each
 // criterion that differs from its none value.
 RecordFilter FilterCad(const core::Session& s);
+// `FilterCad_Eess`: the period term alone (`fecegr` from `_vmfechaini` to `_vmfechafin`).
+RecordFilter FilterCad_Eess(const core::Session& s);
 
 // The profession codes of physicians: "01" to "22", "43", "45", "51".
-bool isPhysicianProfession(std::string_view codProf);
+using core::isPhysicianProfession;
 
 // A text column of a stored row read in place, at its fixed offset: its bytes without
 // trailing blanks, empty when null. Resolved once per run by name.

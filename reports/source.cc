@@ -76,4 +76,8 @@ ReportSource AbrirBD_materno(const core::Context& ctx, const std::string& table)
     return ReportSource(ctx.tables, table);
 }
 
+void CerrarBD(core::TableSet& tables) {
+    for (const char* alias : {"medicos", "etnias", "kabmesta", "ladata"}) tables.closeAlias(alias);
+}
+
 }  // namespace reports

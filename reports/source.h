@@ -127,5 +127,9 @@ private:
 ReportSource AbrirBD(const core::Context& ctx, const std::string& table);
 // `AbrirBD_materno`: the same source with every record.
 ReportSource AbrirBD_materno(const core::Context& ctx, const std::string& table);
+// `AbrirBD_sf`: the same as `AbrirBD_materno`.
+inline ReportSource AbrirBD_sf(const core::Context& ctx, const std::string& table) { return AbrirBD_materno(ctx, table); }
+// `CerrarBD`: closes the slots of `medicos`, `etnias`, `kabmesta` and `ladata`, in this order.
+void CerrarBD(core::TableSet& tables);
 
 }  // namespace reports

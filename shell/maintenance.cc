@@ -275,6 +275,12 @@ void upgradeSchema(core::Context& ctx) {
     step(ctx, "Actualización de la estructura de egresos", "egresos", [&] { upgradeEgresos(ctx); });
 }
 
+bool ExisteCampo(core::TableSet& tables, const std::string& column, const std::string& alias) {
+    core::TableSet::Slot* slot = tables.find(core::trim(alias));
+    if (!slot) throw dbf::Error(dbf::ErrorCode::NotFound, "", "No hay una tabla abierta como " + core::trim(alias));
+    return slot->table.hasField(core::trim(column));
+}
+
 void _bitacora(core::Context& ctx) {
     upgradeSchema(ctx);
     _revision(ctx);

@@ -23,6 +23,11 @@ void reindexa(core::Context& ctx, const std::vector<std::string>& windowsHolding
 // exclusively and rewritten at most once (not at all when it already has its layout).
 void upgradeSchema(core::Context& ctx);
 
+// `ExisteCampo`: whether the table open under the alias has a column of that name
+// (letter case and surrounding blanks aside). Throws dbf::Error when no table is open
+// under the alias.
+bool ExisteCampo(core::TableSet& tables, const std::string& column, const std::string& alias);
+
 // `_bitacora`: the schema upgrade, then the record clean-up.
 void _bitacora(core::Context& ctx);
 

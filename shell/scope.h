@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "core/context.h"
 
@@ -28,6 +29,13 @@ namespace shell {
 // not open or the scope level is unknown (the filter is then left as it was).
 bool SetFilterX(core::Context& ctx);
 
+// `SetFilterD`: the filter of `SetFilterX` on the table of slot 11, whose rows reach
+// their establishment in the QOR table `establec` by `cod_estab`: the period by
+// `fecegr`, at an establishment `renipress`, above it the unit codes of `establec`
+// (`cod_disa` ... `cod_dist`). `establec` is read through a handle of its own. False as
+// `SetFilterX`, and when slot 11 is empty.
+bool SetFilterD(core::Context& ctx);
+
 // `TablaRepo`: a work table under a fresh temporary name with `codigo` (text 6), `desc1`
 // (text 80), `sexo` (text 1) and `col01` to `col18` (numbers of 10 digits); its path.
 std::string TablaRepo(core::Context& ctx);
@@ -36,5 +44,32 @@ std::string TablaRepo(core::Context& ctx);
 // (`_pathanno`, name "_" year ".dbf"); false, with "El Año <year>, no ha sido importado
 // ni procesado", when it does not exist.
 bool opendbf_b(core::Context& ctx, const std::string& name);
+
+// The heading lines and the row array of an older report: column 0 holds the
+// descriptions, every other column a count.
+struct ReportArray {
+    std::vector<std::vector<std::string>> headings;   // each line: one text per column
+    struct Row {
+        std::string description;
+        std::vector<double> counts;   // one per column after the first
+    };
+    std::vector<Row> rows;
+};
+
+// `ReDimArrM1`: "DESCRIPCION." over the descriptions, then the blocks "ATENDIDOS" and
+// "ATENCIONES", each with a "TOTAL" column and one column per age band of the report's
+// set (`_vmgrupoetareo`, the bands' `eta_abrev` in `eta_cod` order, `etareo` opened
+// by `opendbf`); a single row "TOTAL" at zero.
+ReportArray ReDimArrM1(core::Context& ctx);
+// `ReDimArrM2`: the same headings with "TOTAL", "MASCULINO" and "FEMENINO" in each
+// block; a single row "TOTAL GENERAL" at zero.
+ReportArray ReDimArrM2();
+
+// `cmd`, the developer script: `egresos` as `ladata`, related to `kabmesta` by
+// `renipress`, `medicos` by `codpsal` and `etnias` by `etnia` (each opened by
+// `opendbf`), kept to the discharges of 2016 of directorate "33" with financier "02"
+// whose professional's `cod_prof` is a physician's. Throws dbf::Error for a table
+// that is missing or lacks a column the filter reads.
+void cmd(core::TableSet& tables);
 
 }  // namespace shell

@@ -44,6 +44,24 @@ std::optional<std::filesystem::path> findTemplate(const std::filesystem::path& f
   return std::nullopt;
 }
 
+std::filesystem::path reportsFolder(const std::filesystem::path& root) {
+  std::filesystem::path folder = findNoCase(root, "Reportes").value_or(root / "Reportes");
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  if (ec) throw Error("No se pudo crear la carpeta " + folder.string() + ": " + systemReason(ec.value()));
+  return folder;
+}
+
+bool reportsFolderWritable(const std::filesystem::path& root) {
+  try {
+    std::filesystem::path folder = reportsFolder(root);
+    std::error_code ec;
+    return std::filesystem::is_directory(folder, ec) && ::access(folder.c_str(), W_OK | X_OK) == 0;
+  } catch (const Error&) {
+    return false;
+  }
+}
+
 SavedReport saveReport(Workbook& book, const std::filesystem::path& root, std::string_view templateName,
                        Opener& opener, std::chrono::system_clock::time_point when) {
   std::string name(templateName);
@@ -58,10 +76,8 @@ SavedReport saveReport(Workbook& book, const std::filesystem::path& root, std::s
   if (name.empty() || name.find('/') != std::string::npos || name == "." || name == "..") {
     throw Error("El nombre de plantilla \"" + std::string(templateName) + "\" no es válido para un reporte");
   }
-  std::filesystem::path folder = findNoCase(root, "Reportes").value_or(root / "Reportes");
+  std::filesystem::path folder = reportsFolder(root);
   std::error_code ec;
-  std::filesystem::create_directories(folder, ec);
-  if (ec) throw Error("No se pudo crear la carpeta " + folder.string() + ": " + systemReason(ec.value()));
 
   std::time_t t = std::chrono::system_clock::to_time_t(when);
   std::tm local{};

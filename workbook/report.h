@@ -21,6 +21,13 @@ std::optional<std::filesystem::path> findNoCase(const std::filesystem::path& bas
 // letter case. Nothing when neither exists.
 std::optional<std::filesystem::path> findTemplate(const std::filesystem::path& folder, std::string_view name);
 
+// The folder report workbooks are saved in: <root>/Reportes, an existing one of
+// any letter case, made when missing. Throws Error when it cannot be made.
+std::filesystem::path reportsFolder(const std::filesystem::path& root);
+// Whether a report workbook can be saved there: the folder is, or can be made,
+// and this process may write in it.
+bool reportsFolderWritable(const std::filesystem::path& root);
+
 struct SavedReport {
   std::filesystem::path path;
   bool opened = false;

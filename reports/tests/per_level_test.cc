@@ -4,12 +4,15 @@
 // sheets' cells and look read back with openpyxl and LibreOffice.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <functional>
 #include <stdexcept>
 
 #include "core/text.h"
 #include "reports/per_level.h"
 #include "reports/tests/fixture.h"
 #include "reports/tests/readback.h"
+#include "workbook/error.h"
 #include "workbook/format.h"
 
 using namespace reports;
@@ -347,3 +350,65 @@ TEST(PerLevelSheets, AOneRowHeadingBlockKeepsItsEdges) {
 }
 
 }  // namespace
+
+TEST(PerLevelNames, AddressHelpersOfTheFirst78Columns) {
+    struct Case {
+        const char* call;
+        std::function<std::string()> address;
+        const char* want;   // nullptr: refused
+    };
+    const Case cases[] = {
+        {"xlsColumn(1)", [] { return xlsColumn(1); }, "A"},
+        {"xlsColumn(26)", [] { return xlsColumn(26); }, "Z"},
+        {"xlsColumn(27)", [] { return xlsColumn(27); }, "AA"},
+        {"xlsColumn(52)", [] { return xlsColumn(52); }, "AZ"},
+        {"xlsColumn(53)", [] { return xlsColumn(53); }, "BA"},
+        {"xlsColumn(78)", [] { return xlsColumn(78); }, "BZ"},
+        {"xlsColumn(79)", [] { return xlsColumn(79); }, nullptr},
+        {"xlsColumn(0)", [] { return xlsColumn(0); }, nullptr},
+        {"xlsCell(3, 7)", [] { return xlsCell(3, 7); }, "G3"},
+        {"xlsCell(120, 78)", [] { return xlsCell(120, 78); }, "BZ120"},
+        {"xlsCell(3, 79)", [] { return xlsCell(3, 79); }, nullptr},
+        {"xlsRange(1, 1, 9, 28)", [] { return xlsRange(1, 1, 9, 28); }, "A1:AB9"},
+        {"xlsRange(1, 1, 9, 80)", [] { return xlsRange(1, 1, 9, 80); }, nullptr},
+        {"xlsRows(7, 8)", [] { return xlsRows(7, 8); }, "7:8"},
+        {"xlsRows(10, 10)", [] { return xlsRows(10, 10); }, "10:10"},
+        {"xlsColumns(2, 54)", [] { return xlsColumns(2, 54); }, "B:BB"},
+        {"xlsColumns(1, 79)", [] { return xlsColumns(1, 79); }, nullptr},
+    };
+    for (const Case& c : cases) {
+        if (c.want) EXPECT_EQ(c.address(), c.want) << c.call;
+        else EXPECT_THROW(c.address(), workbook::Error) << c.call;
+    }
+    // Beyond the 78 columns the report engine's own letters go on.
+    EXPECT_EQ(f_celda(3, 79), "CA3");
+}
+
+TEST(PerLevelSheets, AWorkbookIsMadeWhereItCanBeSavedAndShown) {
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path& root)> prepare;
+        bool made;
+    };
+    const Case cases[] = {
+        {"sin carpeta Reportes", [](const fs::path&) {}, true},
+        {"carpeta reportes en minúsculas", [](const fs::path& root) { fs::create_directories(root / "reportes"); }, true},
+        {"Reportes es un archivo", [](const fs::path& root) { std::ofstream(root / "Reportes") << "x"; }, false},
+    };
+    for (const Case& c : cases) {
+        TempRoot root;
+        c.prepare(root.ctx.folders.root);
+        EXPECT_EQ(xlsCreateObjeto(root.ctx), c.made) << c.name;
+        if (c.made) {
+            EXPECT_TRUE(root.ui.shown.empty()) << c.name;
+            continue;
+        }
+        ASSERT_EQ(root.ui.shown.size(), 1u) << c.name;
+        const core::ScriptedDialogs::Shown& box = root.ui.shown[0];
+        EXPECT_EQ(box.kind, "message");
+        EXPECT_EQ(box.text, "No se puede procesar el archivo porque no tiene la aplicación\rMicrosoft Excel instalada en su computador.");
+        EXPECT_EQ(box.title, "QOR Reportes v4");
+        EXPECT_EQ(box.icon, core::Icon::Stop);
+    }
+    xlsDestroyObjeto();
+}

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <set>
 #include <thread>
 
@@ -384,4 +385,55 @@ TEST(CriteriaCaption, ColumnLetters) {
                                                  {53, "BA"}, {208, "GZ"}, {209, "HA"}};
     for (auto [n, letters] : cases) EXPECT_EQ(f_celdaC(n), letters) << n;
     EXPECT_THROW(f_celdaC(0), std::exception);
+}
+
+// The source helpers the older engine keeps: every record, the period alone, and the
+// closing of the source's slots.
+TEST(OlderSourceHelpers, EveryRecordThePeriodAloneAndTheSourceSlotsClosed) {
+    Root r;
+    r.startUp();
+    r.ctx.session.vm._vmfinanciador = "01";
+    r.ctx.session.vm._vmnivel = 6;
+    r.ctx.session._cdpto = "16";
+    r.ctx.session.vm._vmgrupomedicos = true;
+    auto ids = [](ReportSource& src) {
+        Ids out;
+        const int numhc = src.column("numhc");
+        src.forEach([&](const dbf::RowView& row) { out.insert(core::rtrim(row.text(numhc))); });
+        return out;
+    };
+    struct Case {
+        const char* name;
+        std::function<ReportSource()> open;
+        Ids rows;
+    };
+    const Ids live = {"R1", "R2", "R3", "R4", "R5", "R6", "R7", "R8"};
+    const Case cases[] = {
+        {"AbrirBD", [&] { return AbrirBD(r.ctx, "egresos"); }, {}},
+        {"AbrirBD_sf", [&] { return AbrirBD_sf(r.ctx, "egresos"); }, live},
+        {"FilterCad_Eess",
+         [&] {
+             ReportSource src = AbrirBD_sf(r.ctx, "egresos");
+             src.setFilter(FilterCad_Eess(r.ctx.session));
+             return src;
+         },
+         kMarch},
+    };
+    for (const Case& c : cases) {
+        ReportSource src = c.open();
+        EXPECT_EQ(ids(src), c.rows) << c.name;
+    }
+    const RecordFilter period = FilterCad_Eess(r.ctx.session);
+    ASSERT_TRUE(period.period);
+    EXPECT_EQ(period.period->from, (dbf::Date{2016, 3, 1}));
+    EXPECT_EQ(period.period->to, (dbf::Date{2016, 3, 31}));
+
+    for (const char* t : {"egresos", "kabmesta", "medicos", "etnias"}) ASSERT_TRUE(r.ctx.tables.opendbf(t)) << t;
+    r.ctx.tables.open(30, "kabmesta", "otra");
+    CerrarBD(r.ctx.tables);
+    for (const char* alias : {"ladata", "kabmesta", "medicos", "etnias"}) EXPECT_EQ(r.ctx.tables.find(alias), nullptr) << alias;
+    ASSERT_NE(r.ctx.tables.find("otra"), nullptr);
+    EXPECT_EQ(r.ctx.tables.openCount(), 1u);
+    CerrarBD(r.ctx.tables);   // nothing left of its own to close
+    EXPECT_EQ(r.ctx.tables.openCount(), 1u);
 }

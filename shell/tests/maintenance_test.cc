@@ -266,3 +266,25 @@ TEST(Reindexa, AnEmptyMasterLeavesEmptyHierarchyTablesWithTheirIndexes) {
         EXPECT_EQ(dbf::Index::openOrBuild(tb, root.data(std::string(t) + ".idx"), core::indexKey(t)).size(), 0u);
     }
 }
+
+TEST(ExisteCampo, TellsWhetherTheTableOpenUnderTheAliasHasTheColumn) {
+    core::ScriptedDialogs ui;
+    TestDir dir;
+    std::filesystem::create_directories(dir.path / "Data");
+    core::Context ctx(core::Folders::fromRoot(dir.path.string()), ui);
+    dbf::Table::create(ctx.tables.pathOf("egresos"), {dbf::Field::character("numhc", 15), dbf::Field::date("fecegr")}).close();
+    dbf::Table::create(ctx.tables.pathOf("config"), {dbf::Field::numeric("cf_pdigita", 1)}).close();
+    ctx.tables.opendbf("egresos");
+    ctx.tables.open(31, "config", "config");
+    struct Case {
+        const char *column, *alias;
+        bool has;
+    };
+    const Case cases[] = {
+        {"numhc", "ladata", true},       {"NUMHC ", "LADATA", true},  {"fecegr", "ladata", true},
+        {"pf_codpsal", "ladata", false}, {"num", "ladata", false},    {"numhc1", "ladata", false},
+        {"", "ladata", false},           {"cf_pdigita", "config", true}, {"numhc", "config", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(ExisteCampo(ctx.tables, c.column, c.alias), c.has) << c.column << " " << c.alias;
+    EXPECT_THROW(ExisteCampo(ctx.tables, "numhc", "egresos"), dbf::Error);   // open as ladata only
+}
