@@ -307,6 +307,26 @@ TEST(Reception, ADamagedFileRefusesTheRunAndChangesNothing) {
     EXPECT_TRUE(fs::exists(r.dischargeIn() + "230101_EG_202404.dbf"));
 }
 
+// Work names do not grow from a received file's name, so a name as long as the system
+// allows is taken like any other.
+TEST(Reception, FilesWithNamesAsLongAsAllowedAreReceived) {
+    Receiver r("2");
+    const struct {
+        const char *estab, *numhc;
+        size_t length;
+    } files[] = {{"0000006212", "N1", 247}, {"0000006213", "N2", 255}};
+    for (const auto& f : files) {
+        const std::string stem = std::string(f.estab) + "_EG_202404_";
+        const std::string sent = r.records("egresos", "corto.dbf", {{f.estab, {2024, 4, 1}, f.numhc}});
+        fs::rename(sent, r.dischargeIn() + stem + std::string(f.length - stem.size() - 4, 'x') + ".dbf");
+    }
+    exchange::ReceptionResult res = r.receive();
+    ASSERT_TRUE(res.received) << res.message;
+    EXPECT_EQ(r.numhcs("egresos"), (std::vector<std::string>{"N1", "N2"}));
+    EXPECT_EQ(res.consumed.size(), 2u);
+    EXPECT_TRUE(fs::is_empty(r.dischargeIn()));
+}
+
 TEST(Reception, ATableInUseIsNamedAndNothingChanges) {
     Receiver r("2");
     r.records("egresos", "0000006213_EG_202404.dbf", {{"0000006213", {2024, 4, 1}, "N1"}});
