@@ -9,7 +9,10 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <set>
 #include <thread>
+#include <tuple>
 
 #include "exchange/exchange_file.h"
 #include "exchange/tests/installation.h"
@@ -95,6 +98,14 @@ struct Receiver : Installation {
     exchange::ReceptionResult receive(const exchange::ReceptionOptions& o = {}) {
         return exchange::receiveMonth(*ctx, period(2024, "04", true), o);
     }
+    // The run of "Recepcionar" on the window's frame, April 2024 chosen.
+    void runWindow(exchange::Frame& f) {
+        ASSERT_TRUE(f.open());
+        f.setYear(2024);
+        f.chooseMonth(3);
+        exchange::Recepcionar(f);
+    }
+
 
     std::vector<std::string> numhcs(const std::string& table) const {
         std::vector<std::string> out;
@@ -307,6 +318,71 @@ TEST(Reception, ADamagedFileRefusesTheRunAndChangesNothing) {
     EXPECT_TRUE(fs::exists(r.dischargeIn() + "230101_EG_202404.dbf"));
 }
 
+// The unit's files of one kind may carry the same establishment month: it is gathered
+// from all of them, a record in two files taken from the later name.
+TEST(Reception, AnEstablishmentMonthInTwoFilesOfARunIsGatheredFromBoth) {
+    const char* x1 = "0000006218";   // sends as the network's micro-network "00"
+    const char* x2 = "0000006217";   // the same
+    const struct {
+        const char *x1Name, *x2Name;
+        bool x1Later;
+    } cases[] = {
+        {"230100_EG_202404_0000006218.dbf", "230100_EG_202404.dbf", true},
+        {"230100_EG_202404.dbf", "230100_EG_202404_0000006217.dbf", false},
+        {"230100_EG_202404_0000006218.dbf", "230100_EG_202404_0000006217.dbf", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.x1Name);
+        Receiver r("3", "23", "01");
+        r.addEstablishment(x1, "I-3", "23", "01", "00");
+        for (const char* h : {"OLD1", "OLD2"}) r.own("egresos", {x2, {2024, 4, 10}, h});
+        r.own("egresos", {x1, {2024, 4, 10}, "OLD3"});
+        using Rows = std::vector<std::tuple<const char*, std::string, const char*>>;
+        auto write = [&](const std::string& table, std::string name, const Rows& rows) {
+            if (table == "emergencias") name.replace(name.find("_EG_"), 4, "_EM_");
+            r.file(table, name, [&](dbf::Table& t) {
+                for (const auto& [estab, numhc, nomb] : rows) {
+                    dbf::Record rec = t.blankRecord();
+                    Receiver::fillRecord(rec, {estab, {2024, 4, 20}, numhc.c_str()});
+                    rec["nomb"] = nomb;
+                    t.append(rec);
+                }
+            });
+        };
+        Rows own2, own1;
+        for (int i = 1; i <= 30; ++i) own2.emplace_back(x2, "B" + std::to_string(i), "DE X2");
+        for (int i = 1; i <= 20; ++i) own1.emplace_back(x1, "A" + std::to_string(i), "DE X1");
+        own1.emplace_back(x2, "B5", "DE X1");    // registered at X1 for X2, also in X2's file
+        own1.emplace_back(x2, "B31", "DE X1");   // registered at X1 for X2 only
+        write("egresos", c.x2Name, own2);
+        write("egresos", c.x1Name, own1);
+        // Emergency attentions: the same attention (history, date and hour) in both files.
+        write("emergencias", c.x2Name, {{x2, "E1", "DE X2"}, {x2, "E2", "DE X2"}});
+        write("emergencias", c.x1Name, {{x2, "E2", "DE X1"}});
+        exchange::Frame f(*r.ctx, exchange::receptionParams());
+        r.runWindow(f);
+        EXPECT_EQ(r.ui.texts("message"), std::vector<std::string>{"Proceso concluido."});
+        auto held = [&](const std::string& table) {
+            std::map<std::string, std::multiset<std::string>> out;
+            for (const dbf::Record& rec : r.rows(table))
+                out[core::rtrim(rec.text("renipress"))].insert(core::rtrim(rec.text("numhc")) + " " +
+                                                                core::rtrim(rec.text("nomb")));
+            return out;
+        };
+        const std::string later = c.x1Later ? "DE X1" : "DE X2";
+        auto eg = held("egresos");
+        EXPECT_EQ(eg[x1].size(), 20u);
+        EXPECT_EQ(eg[x1].count("A1 DE X1"), 1u);
+        EXPECT_EQ(eg[x2].size(), 31u);
+        EXPECT_EQ(eg[x2].count("B31 DE X1"), 1u);
+        EXPECT_EQ(eg[x2].count("B5 " + later), 1u);
+        EXPECT_EQ(eg[x2].count("OLD1 "), 0u);
+        EXPECT_EQ(held("emergencias")[x2], (std::multiset<std::string>{"E1 DE X2", "E2 " + later}));
+        EXPECT_TRUE(fs::is_empty(r.emergencyIn()));
+        EXPECT_TRUE(fs::is_empty(r.dischargeIn()));
+    }
+}
+
 // Work names do not grow from a received file's name, so a name as long as the system
 // allows is taken like any other.
 TEST(Reception, FilesWithNamesAsLongAsAllowedAreReceived) {
@@ -351,10 +427,7 @@ TEST(Reception, TheRunOfTheWindow) {
         Receiver r("2");
         r.records("egresos", "0000006213_EG_202404.dbf", {{"0000006213", {2024, 4, 1}, "N1"}});
         exchange::Frame f(*r.ctx, exchange::receptionParams());
-        ASSERT_TRUE(f.open());
-        f.setYear(2024);
-        f.chooseMonth(3);
-        exchange::Recepcionar(f);
+        r.runWindow(f);
         EXPECT_EQ(r.ui.texts("message"), std::vector<std::string>{"Proceso concluido."});
         EXPECT_EQ(r.ui.shown[r.ui.shown.size() - 3].icon, core::Icon::Information);
         EXPECT_EQ(r.ui.texts("open"), (std::vector<std::string>{r.dischargeIn(), r.emergencyIn()}));
