@@ -318,6 +318,19 @@ struct ReceivedFile::Impl {
         }
     }
 
+    // The whole file is its header and its counted rows: a count lower than the rows
+    // it holds would drop rows without a word.
+    void checkSize() {
+        const uint64_t after = table.bytesAfterRows();
+        if (after == 0) return;
+        const std::string count = std::to_string(table.recordCount());
+        const auto rowLength = static_cast<uint64_t>(table.recordLength());
+        refuse(after % rowLength == 0
+                   ? "está dañado: su encabezado cuenta " + count + " registros y el archivo tiene " +
+                         std::to_string(after / rowLength) + " más después de ellos"
+                   : "está dañado: su tamaño no corresponde a los " + count + " registros que cuenta su encabezado");
+    }
+
     void plan() {
         const dbf::Schema& to = *receiver;
         const dbf::CodePage cp = table.codePage();
@@ -392,10 +405,11 @@ ReceivedFile::ReceivedFile(const std::string& path, const std::shared_ptr<const 
     : d_(nullptr) {
     try {
         d_.reset(new Impl{path, dbf::Table::open(path, dbf::Access::ReadOnly), receiver, dbf::blankRow(*receiver), {}});
+        d_->checkHeader();
+        d_->checkSize();
     } catch (const dbf::Error& e) {
         throw Refused("El archivo " + baseName(path) + " no se puede recepcionar: " + e.what() + ".");
     }
-    d_->checkHeader();
     for (const std::string& c : required)
         if (!d_->table.hasField(c)) d_->refuse("no tiene el campo " + c);
     d_->plan();

@@ -46,12 +46,13 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// A received exchange file, read into the layout of the receiver's table. Its header
-// and columns are checked when it is opened, each value as its row is read; nothing
+// A received exchange file, read into the layout of the receiver's table. Its header,
+// size and columns are checked when it is opened, each value as its row is read; nothing
 // in it is trusted to fit or to be what its column says.
 class ReceivedFile {
 public:
-    // Throws Refused for a file that is damaged or not a dBase table, lacks one of the
+    // Throws Refused for a file that is damaged or not a dBase table, whose size does not
+    // match its row count, lacks one of the
     // required columns, or has a column of another kind than the receiver's.
     ReceivedFile(const std::string& path, const std::shared_ptr<const dbf::Schema>& receiver,
                  const std::vector<std::string>& required);

@@ -318,6 +318,42 @@ TEST(Reception, ADamagedFileRefusesTheRunAndChangesNothing) {
     EXPECT_TRUE(fs::exists(r.dischargeIn() + "230101_EG_202404.dbf"));
 }
 
+// A refused run: the file named with what is wrong, no table changed, no file deleted.
+void expectRefused(Receiver& r, const std::vector<std::string>& files, const std::string& name, const std::string& says) {
+    const std::string before = r.state();
+    exchange::ReceptionResult res = r.receive();
+    EXPECT_FALSE(res.received) << name;
+    EXPECT_NE(res.message.find("El archivo " + name + " no se puede recepcionar: " + says), std::string::npos)
+        << res.message;
+    EXPECT_NE(res.message.find("No se ha modificado ninguna tabla"), std::string::npos) << res.message;
+    EXPECT_EQ(r.state(), before) << name;
+    for (const std::string& f : files) EXPECT_TRUE(fs::exists(f)) << f;
+}
+
+TEST(Reception, AFileWhoseCountDoesNotMatchItsSizeIsRefused) {
+    Receiver r("2");
+    for (const char* h : {"H1", "H2", "H3"}) r.own("egresos", {"0000006213", {2024, 4, 10}, h});
+    std::vector<Row> rows;
+    for (int i = 0; i < 40; ++i) rows.push_back({"0000006213", {2024, 4, 1 + i % 30}, "N"});
+    const std::string path = r.records("egresos", "0000006213_EG_202404.dbf", rows);
+    const std::string sound = fileText(path);
+    const struct {
+        uint32_t count;
+        const char* says;
+    } cases[] = {
+        {10, "está dañado: su encabezado cuenta 10 registros y el archivo tiene 30 más después de ellos"},
+        {1, "está dañado: su encabezado cuenta 1 registros y el archivo tiene 39 más después de ellos"},
+        {0, "está dañado: su encabezado cuenta 0 registros y el archivo tiene 40 más después de ellos"},
+        {41, "La tabla está dañada: el encabezado indica 41 registros pero el archivo contiene menos"},
+    };
+    for (const auto& c : cases) {
+        std::string bytes = sound;
+        for (int b = 0; b < 4; ++b) bytes[4 + b] = static_cast<char>((c.count >> (8 * b)) & 0xFF);
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+        expectRefused(r, {path}, "0000006213_EG_202404.dbf", c.says);
+    }
+}
+
 // The unit's files of one kind may carry the same establishment month: it is gathered
 // from all of them, a record in two files taken from the later name.
 TEST(Reception, AnEstablishmentMonthInTwoFilesOfARunIsGatheredFromBoth) {
