@@ -67,7 +67,8 @@ std::pair<size_t, size_t> columnBytes(const dbf::Table& t, const std::string& na
 class RecordTable {
 public:
     RecordTable(dbf::Table& t, const core::RecordLayout& layout, const Period& p)
-        : t_(t), period_(p), rowLength_(static_cast<size_t>(t.recordLength())) {
+        : t_(t), period_(p), rowLength_(static_cast<size_t>(t.recordLength())),
+          layout_{layout.table(), layout.fields()} {
         if (dbf::blankRow(*t.schema()).size() != rowLength_)
             throw dbf::Error(dbf::ErrorCode::Damaged, t.path(), "Largo de registro inesperado");
         for (const std::string& c : layout.key()) key_.push_back(columnBytes(t, c));
@@ -75,7 +76,7 @@ public:
 
     // Takes the unit's establishment months that a file holds.
     void take(const std::string& path, const Unit& unit) {
-        ReceivedFile file(path, t_.schema(), {col::renipress, col::fecegr});
+        ReceivedFile file(path, t_.schema(), layout_);
         CodeColumn estab(*t_.schema(), col::renipress);
         MonthTest inMonth(t_.schema(), col::fecegr, period_.n_periodo, period_.c_mes);
         std::unordered_map<std::string, size_t> at;
@@ -115,6 +116,7 @@ private:
     dbf::Table& t_;
     const Period& period_;
     size_t rowLength_;
+    FileLayout layout_;
     std::vector<std::pair<size_t, size_t>> key_;   // byte ranges of the record key's columns
     // Each establishment month's stored rows, one after another, in the order first taken.
     std::vector<std::string> months_;
@@ -166,7 +168,7 @@ public:
     // Merges every row of a professional file, in stored order: a row of the same pair
     // takes the file's values, another pair is added.
     void merge(const std::string& path) {
-        ReceivedFile file(path, schema_, {col::codpsal, col::cod_2000});
+        ReceivedFile file(path, schema_, {table::medicos, t_.fields()});
         std::string row;
         file.forEach([&](const char* received) {
             row.assign(received, rowLength_);

@@ -57,12 +57,15 @@ struct Receiver : Installation {
         add(table, values, deleted);
     }
 
-    // Writes an exchange file the way a send does, from rows of the receiver's layout.
-    std::string file(const std::string& table, const std::string& name, const std::function<void(dbf::Table&)>& rows) {
+    // Writes an exchange file the way a send does, from rows of the receiver's layout
+    // (its columns changed first by `columns`, when given).
+    std::string file(const std::string& table, const std::string& name, const std::function<void(dbf::Table&)>& rows,
+                     const std::function<void(std::vector<dbf::Field>&)>& columns = {}) {
         const std::string scratch = ctx->folders.temp + "fuente.dbf";
         {
             dbf::Table src = dbf::Table::open(data(table + ".dbf"), dbf::Access::ReadOnly);
             std::vector<dbf::Field> fields = src.fields();
+            if (columns) columns(fields);
             for (dbf::Field& f : fields) f.offset = 0;
             dbf::Table s = dbf::Table::create(scratch, fields);
             rows(s);
@@ -105,7 +108,6 @@ struct Receiver : Installation {
         f.chooseMonth(3);
         exchange::Recepcionar(f);
     }
-
 
     std::vector<std::string> numhcs(const std::string& table) const {
         std::vector<std::string> out;
@@ -328,6 +330,94 @@ void expectRefused(Receiver& r, const std::vector<std::string>& files, const std
     EXPECT_NE(res.message.find("No se ha modificado ninguna tabla"), std::string::npos) << res.message;
     EXPECT_EQ(r.state(), before) << name;
     for (const std::string& f : files) EXPECT_TRUE(fs::exists(f)) << f;
+}
+
+std::string inputFolder(const Receiver& r, Kind kind) {
+    return kind == Kind::Emergencies ? r.emergencyIn() : r.dischargeIn();
+}
+
+TEST(Reception, AFileOfOneKindUnderTheNameOfAnotherIsRefusedNamingTheColumn) {
+    Receiver r("2");
+    r.own("egresos", {"0000006212", {2024, 4, 2}, "K1"});
+    r.own("emergencias", {"0000006213", {2024, 4, 2}, "E1"});
+    const std::string good = r.records("egresos", "0000006212_EG_202404.dbf", {{"0000006212", {2024, 4, 9}, "K2"}});
+    auto write = [&](Kind kind) {
+        const std::string name = exchange::exchangeFileName("0000006213", kind, 2024, "04");
+        if (kind == Kind::Professionals) return r.professionals(name, {{"19999999901", "ana", "0000006213", 1}});
+        return r.records(kind == Kind::Discharges ? "egresos" : "emergencias", name, {{"0000006213", {2024, 4, 1}, "N1"}});
+    };
+    const struct {
+        Kind kind, as;
+        const char* says;
+    } cases[] = {
+        {Kind::Discharges, Kind::Professionals, "sus columnas no son las de medicos: su columna 1 es renipress y debería ser codpsal"},
+        {Kind::Discharges, Kind::Emergencies, "sus columnas no son las de emergencias: su columna 3 es e_cdpto y debería ser cod_disa"},
+        {Kind::Professionals, Kind::Discharges, "sus columnas no son las de egresos: su columna 1 es codpsal y debería ser renipress"},
+        {Kind::Professionals, Kind::Emergencies, "sus columnas no son las de emergencias: su columna 1 es codpsal y debería ser renipress"},
+        {Kind::Emergencies, Kind::Discharges, "sus columnas no son las de egresos: su columna 3 es cod_disa y debería ser e_cdpto"},
+        {Kind::Emergencies, Kind::Professionals, "sus columnas no son las de medicos: su columna 1 es renipress y debería ser codpsal"},
+    };
+    for (const auto& c : cases) {
+        const std::string name = exchange::exchangeFileName("0000006213", c.as, 2024, "04");
+        const std::string renamed = inputFolder(r, c.as) + name;
+        fs::rename(write(c.kind), renamed);
+        expectRefused(r, {good, renamed}, name, c.says);
+        fs::remove(renamed);
+    }
+}
+
+TEST(Reception, ADischargeFileWithAColumnOfAnotherKindOrTooNarrowIsRefused) {
+    using exchange_test::Values;
+    using exchange_test::with;
+    using Columns = std::vector<dbf::Field>;
+    auto redefine = [](dbf::Field f) {
+        return [f](Columns& c) {
+            for (dbf::Field& g : c)
+                if (dbf::sameName(g.name, f.name)) g = f;
+        };
+    };
+    const Values row = {{"renipress", "0000006213"}, {"numhc", "N1"}, {"fecing", dbf::Date{2024, 4, 1}},
+                        {"fecegr", dbf::Date{2024, 4, 3}}, {"edad", 30}, {"totalest", 2}};
+    const struct {
+        const char* what;
+        std::function<void(Columns&)> columns;
+        Values values;
+        const char* says;
+    } cases[] = {
+        {"admission date as text", redefine(dbf::Field::character("fecing", 10)), {{"fecing", "01-04-2024"}},
+         "la columna fecing no es una fecha"},
+        {"discharge date as text", redefine(dbf::Field::character("fecegr", 10)), {{"fecegr", "03-04-2024"}},
+         "la columna fecegr no es una fecha"},
+        {"age as text", redefine(dbf::Field::character("edad", 3)), {{"edad", "30"}}, "la columna edad no es un número"},
+        {"state as a date", redefine(dbf::Field::date("estado")), {}, "la columna estado no es un número"},
+        {"clinical history too narrow", redefine(dbf::Field::character("numhc", 10)), {},
+         "la columna numhc tiene ancho 10 y en egresos tiene 15"},
+        {"stay too narrow", redefine(dbf::Field::numeric("totalest", 2)), {},
+         "la columna totalest tiene ancho 2 y en egresos tiene 4"},
+        {"a column left out", [](Columns& c) { c.pop_back(); }, {}, "sus columnas no son las de egresos: le falta la columna estado"},
+    };
+    Receiver r("2");
+    r.own("egresos", {"0000006213", {2024, 4, 10}, "H1"});
+    for (const auto& c : cases) {
+        const std::string name = "0000006213_EG_202404.dbf";
+        const std::string path = r.file("egresos", name, [&](dbf::Table& t) {
+            dbf::Record rec = t.blankRecord();
+            for (const auto& [k, v] : with(row, c.values)) rec[k] = v;
+            t.append(rec);
+        }, c.columns);
+        SCOPED_TRACE(c.what);
+        expectRefused(r, {path}, name, c.says);
+        fs::remove(path);
+    }
+    // The registration time as the text an earlier copy wrote is one of the forms it travels in.
+    r.file("egresos", "0000006213_EG_202404.dbf", [&](dbf::Table& t) {
+        dbf::Record rec = t.blankRecord();
+        for (const auto& [k, v] : with(row, {{"fechareg", "02-05-2024 10:00:00"}})) rec[k] = v;
+        t.append(rec);
+    }, redefine(dbf::Field::character("fechareg", 19)));
+    ASSERT_TRUE(r.receive().received);
+    EXPECT_EQ(r.numhcs("egresos"), std::vector<std::string>{"N1"});
+    EXPECT_EQ(r.rows("egresos")[0]["fechareg"].dateTime(), (dbf::DateTime{{2024, 5, 2}, 36000000}));
 }
 
 TEST(Reception, AFileWhoseCountDoesNotMatchItsSizeIsRefused) {
