@@ -245,7 +245,8 @@ void replaceTogether(const std::vector<Move>& moves, const std::string& note, bo
 
 bool finishReplace(const std::string& note) {
     int fd = ::open(note.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0 && errno == ENOENT) return false;
+    // A table named as long as allowed can have no note: its name would be longer still.
+    if (fd < 0 && (errno == ENOENT || errno == ENAMETOOLONG)) return false;
     if (fd < 0)
         throw Error(ErrorCode::Io, note,
                     std::string("La tabla tiene un reemplazo sin terminar que no se puede completar: ") + std::strerror(errno));

@@ -700,6 +700,17 @@ size_t Table::liveCount() {
     return n;
 }
 
+uint64_t Table::bytesAfterRows() {
+    const uint64_t end = static_cast<uint64_t>(d_->rowOffset(d_->refreshCount()));
+    struct stat st;
+    if (::fstat(d_->fd, &st) != 0) throw Error(ErrorCode::Io, d_->path, "Error al leer la tabla: " + sysMessage());
+    const auto size = static_cast<uint64_t>(st.st_size);
+    if (size <= end) return 0;
+    char last = 0;
+    preadAll(d_->fd, &last, 1, static_cast<off_t>(size - 1), d_->path);
+    return size - end - (last == '\x1A' ? 1 : 0);
+}
+
 Stamp Table::stamp() {
     d_->requireOpen();
     struct stat st;

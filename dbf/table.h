@@ -98,6 +98,10 @@ public:
     size_t recordCount();
     // Rows not marked deleted.
     size_t liveCount();
+    // Bytes the file holds after its counted rows, their end mark aside: 0 when the file
+    // is exactly its header and rows. Reads ignore such bytes; a file taken from outside
+    // whose count does not match its size is damaged.
+    uint64_t bytesAfterRows();
     Stamp stamp();
 
     // Reads one row by its physical number (0-based), deleted or not.

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -156,6 +157,53 @@ std::optional<dbf::Value> inKindOf(const dbf::Value& v, const dbf::Field& to) {
     case Family::Memo: break;
     }
     return std::nullopt;
+}
+
+// The digits a number column holds before and after its point.
+std::pair<int, int> numberDigits(const dbf::Field& f) {
+    switch (f.type) {
+    case dbf::FieldType::Integer: return {9, 0};
+    case dbf::FieldType::Currency: return {14, 4};
+    case dbf::FieldType::Double: return {15, 15};
+    default: return {f.length - f.decimals - (f.decimals > 0 ? 1 : 0), f.decimals};
+    }
+}
+
+// Why a file's column cannot carry every value of the layout's column of that name;
+// empty when it can. A date-time travels as a date, or as the text an earlier copy
+// wrote; integers and currency as numbers.
+std::string columnFault(const dbf::Field& f, const dbf::Field& want, const std::string& table) {
+    auto narrow = [&] {
+        return "tiene ancho " + std::to_string(f.length) + " y en " + table + " tiene " + std::to_string(want.length);
+    };
+    switch (familyOf(want.type)) {
+    case Family::Text:
+        if (f.type != dbf::FieldType::Character) return "no es un texto";
+        return f.length < want.length ? narrow() : "";
+    case Family::Number: {
+        if (familyOf(f.type) != Family::Number) return "no es un número";
+        auto [whole, decimals] = numberDigits(f);
+        auto [needWhole, needDecimals] = numberDigits(want);
+        return whole < needWhole || decimals < needDecimals ? narrow() : "";
+    }
+    case Family::Date:
+        if (familyOf(f.type) == Family::Date) return "";
+        if (want.type != dbf::FieldType::DateTime || f.type != dbf::FieldType::Character) return "no es una fecha";
+        return f.length < 10 ? "tiene ancho " + std::to_string(f.length) + " y una fecha necesita 10" : "";
+    case Family::Logical: return f.type == dbf::FieldType::Logical ? "" : "no es un valor lógico";
+    case Family::Memo: break;
+    }
+    return "no es de un tipo que lleve un archivo de intercambio";
+}
+
+// A column name as read from a file, fit to be shown.
+std::string shownName(std::string_view name) {
+    std::string out;
+    for (char c : name) {
+        const auto u = static_cast<unsigned char>(c);
+        out += u > 0x20 && u < 0x7F ? static_cast<char>(std::tolower(u)) : '?';
+    }
+    return out;
 }
 
 std::string shown(std::string_view bytes, dbf::CodePage cp) {
@@ -318,6 +366,34 @@ struct ReceivedFile::Impl {
         }
     }
 
+    // The whole file is its header and its counted rows: a count lower than the rows
+    // it holds would drop rows without a word.
+    void checkSize() {
+        const uint64_t after = table.bytesAfterRows();
+        if (after == 0) return;
+        const std::string count = std::to_string(table.recordCount());
+        const auto rowLength = static_cast<uint64_t>(table.recordLength());
+        refuse(after % rowLength == 0
+                   ? "está dañado: su encabezado cuenta " + count + " registros y el archivo tiene " +
+                         std::to_string(after / rowLength) + " más después de ellos"
+                   : "está dañado: su tamaño no corresponde a los " + count + " registros que cuenta su encabezado");
+    }
+
+    void checkColumns(const FileLayout& layout) {
+        const std::vector<dbf::Field>& have = table.fields();
+        const std::vector<dbf::Field>& want = layout.columns;
+        const std::string notOf = "sus columnas no son las de " + layout.table + ": ";
+        for (size_t i = 0; i < std::max(have.size(), want.size()); ++i) {
+            if (i == have.size()) refuse(notOf + "le falta la columna " + shownName(want[i].name));
+            if (i == want.size()) refuse(notOf + "la columna " + shownName(have[i].name) + " está de más");
+            if (!dbf::sameName(have[i].name, want[i].name))
+                refuse(notOf + "su columna " + std::to_string(i + 1) + " es " + shownName(have[i].name) +
+                       " y debería ser " + shownName(want[i].name));
+            const std::string fault = columnFault(have[i], want[i], layout.table);
+            if (!fault.empty()) refuse("la columna " + shownName(want[i].name) + " " + fault);
+        }
+    }
+
     void plan() {
         const dbf::Schema& to = *receiver;
         const dbf::CodePage cp = table.codePage();
@@ -388,16 +464,16 @@ struct ReceivedFile::Impl {
 };
 
 ReceivedFile::ReceivedFile(const std::string& path, const std::shared_ptr<const dbf::Schema>& receiver,
-                           const std::vector<std::string>& required)
+                           const FileLayout& layout)
     : d_(nullptr) {
     try {
         d_.reset(new Impl{path, dbf::Table::open(path, dbf::Access::ReadOnly), receiver, dbf::blankRow(*receiver), {}});
+        d_->checkHeader();
+        d_->checkSize();
     } catch (const dbf::Error& e) {
         throw Refused("El archivo " + baseName(path) + " no se puede recepcionar: " + e.what() + ".");
     }
-    d_->checkHeader();
-    for (const std::string& c : required)
-        if (!d_->table.hasField(c)) d_->refuse("no tiene el campo " + c);
+    d_->checkColumns(layout);
     d_->plan();
 }
 

@@ -46,15 +46,25 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// A received exchange file, read into the layout of the receiver's table. Its header
-// and columns are checked when it is opened, each value as its row is read; nothing
-// in it is trusted to fit or to be what its column says.
+// The columns of one kind of exchange file, in order, as the table they go into
+// describes them.
+struct FileLayout {
+    std::string table;                  // "egresos", "emergencias", "medicos": what messages name
+    std::vector<dbf::Field> columns;
+};
+
+// A received exchange file, read into the layout of the receiver's table. Its header,
+// size and columns are checked when it is opened, each value as its row is read;
+// nothing in it is trusted to fit or to be what its column says.
 class ReceivedFile {
 public:
-    // Throws Refused for a file that is damaged or not a dBase table, lacks one of the
-    // required columns, or has a column of another kind than the receiver's.
+    // Throws Refused for a file that is damaged or not a dBase table, whose size does
+    // not match its row count, or that does not carry the columns of `layout`: the same
+    // names in the same order, each of its kind as the exchange writes it (a date-time
+    // as a date, a date-time also as text, any number as a number) and wide enough for
+    // the values of its column in `layout`.
     ReceivedFile(const std::string& path, const std::shared_ptr<const dbf::Schema>& receiver,
-                 const std::vector<std::string>& required);
+                 const FileLayout& layout);
     ~ReceivedFile();
     ReceivedFile(ReceivedFile&&) noexcept;
 

@@ -6,8 +6,10 @@
 #include <map>
 #include <set>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "core/categories.h"
+#include "core/record_layout.h"
 #include "core/tables.h"
 #include "core/text.h"
 #include "dbf/files.h"
@@ -50,27 +52,31 @@ void requireDigits(const std::string& code, size_t width, const std::string& wha
                       " dígitos: con él no se puede nombrar un archivo de intercambio. VERIFIQUE");
 }
 
-// The establishment months that the files give, in the order they are taken. A later
-// month of the same establishment replaces an earlier one, as a later reception would.
-struct Months {
-    struct Taken {
-        std::string establishment;
-        std::string rows;   // stored rows of the table's layout, one after another
-    };
-    std::vector<Taken> taken;
-    std::set<std::string, std::less<>> establishments;
-};
+// The byte range of a column in a table's rows; the table must have it.
+std::pair<size_t, size_t> columnBytes(const dbf::Table& t, const std::string& name) {
+    const int field = t.fieldIndex(name);
+    if (field < 0)
+        throw dbf::Error(dbf::ErrorCode::NoSuchField, t.path(), "La tabla no tiene el campo " + name + ", que se necesita");
+    const dbf::Field& f = t.fields()[static_cast<size_t>(field)];
+    return {static_cast<size_t>(f.offset), static_cast<size_t>(f.length)};
+}
 
+// A record table and the establishment months the run's files give it. An
+// establishment's month is gathered from every file that carries it, in the order the
+// files are taken; a record met again in a later file takes that file's row.
 class RecordTable {
 public:
-    RecordTable(dbf::Table& t, const Period& p) : t_(t), period_(p), rowLength_(static_cast<size_t>(t.recordLength())) {
+    RecordTable(dbf::Table& t, const core::RecordLayout& layout, const Period& p)
+        : t_(t), period_(p), rowLength_(static_cast<size_t>(t.recordLength())),
+          layout_{layout.table(), layout.fields()} {
         if (dbf::blankRow(*t.schema()).size() != rowLength_)
             throw dbf::Error(dbf::ErrorCode::Damaged, t.path(), "Largo de registro inesperado");
+        for (const std::string& c : layout.key()) key_.push_back(columnBytes(t, c));
     }
 
     // Takes the unit's establishment months that a file holds.
     void take(const std::string& path, const Unit& unit) {
-        ReceivedFile file(path, t_.schema(), {col::renipress, col::fecegr});
+        ReceivedFile file(path, t_.schema(), layout_);
         CodeColumn estab(*t_.schema(), col::renipress);
         MonthTest inMonth(t_.schema(), col::fecegr, period_.n_periodo, period_.c_mes);
         std::unordered_map<std::string, size_t> at;
@@ -81,41 +87,28 @@ public:
             auto it = at.find(std::string(estab(row)));
             if (it != at.end()) rows[it->second].append(row, rowLength_);
         });
-        for (size_t i = 0; i < rows.size(); ++i) {
-            if (rows[i].empty()) continue;
-            months_.establishments.insert(unit.establishments[i]);
-            months_.taken.push_back({unit.establishments[i], std::move(rows[i])});
-        }
+        for (size_t i = 0; i < rows.size(); ++i)
+            if (!rows[i].empty()) gather(unit.establishments[i], std::move(rows[i]));
     }
 
-    // The rows the table gets: of each establishment, those of the last file that had its month.
     size_t rowsTaken() const {
-        std::map<std::string, size_t> last;
-        for (const Months::Taken& t : months_.taken) last[t.establishment] = t.rows.size() / rowLength_;
         size_t n = 0;
-        for (const auto& [estab, rows] : last) n += rows;
+        for (const std::string& rows : months_) n += rows.size() / rowLength_;
         return n;
     }
-    size_t monthsTaken() const { return months_.establishments.size(); }
+    size_t monthsTaken() const { return months_.size(); }
 
     // Writes the table afresh: its live rows but the months replaced, then the rows taken.
     void rewrite() {
-        if (months_.taken.empty()) return;
-        std::map<std::string, size_t> last;
-        for (size_t i = 0; i < months_.taken.size(); ++i) last[months_.taken[i].establishment] = i;
+        if (months_.empty()) return;
         CodeColumn estab(*t_.schema(), col::renipress);
         MonthTest inMonth(t_.schema(), col::fecegr, period_.n_periodo, period_.c_mes);
         std::vector<dbf::Field> fields = t_.fields();
         t_.rebuild(fields, [&](dbf::RowSink& sink) {
             dbf::Scan(t_).putRows(sink, [&](const char* row) {
-                return !(inMonth(row) && months_.establishments.count(estab(row)));
+                return !(inMonth(row) && monthOf_.count(estab(row)));
             });
-            for (size_t i = 0; i < months_.taken.size(); ++i) {
-                if (last[months_.taken[i].establishment] != i) continue;
-                const std::string& rows = months_.taken[i].rows;
-                for (size_t at = 0; at < rows.size(); at += rowLength_)
-                    sink.putRaw(std::string_view(rows).substr(at, rowLength_));
-            }
+            for (const std::string& rows : months_) sink.putRows(rows);
         });
     }
 
@@ -123,7 +116,33 @@ private:
     dbf::Table& t_;
     const Period& period_;
     size_t rowLength_;
-    Months months_;
+    FileLayout layout_;
+    std::vector<std::pair<size_t, size_t>> key_;   // byte ranges of the record key's columns
+    // Each establishment month's stored rows, one after another, in the order first taken.
+    std::vector<std::string> months_;
+    std::map<std::string, size_t, std::less<>> monthOf_;   // by establishment
+
+    std::string keyOf(const char* row) const {
+        std::string k;
+        for (const auto& [off, len] : key_) k.append(row + off, len);
+        return k;
+    }
+
+    // Adds a file's rows of an establishment month to what earlier files gave of it.
+    void gather(const std::string& establishment, std::string rows) {
+        auto [it, first] = monthOf_.emplace(establishment, months_.size());
+        if (first) {
+            months_.push_back(std::move(rows));
+            return;
+        }
+        std::string& month = months_[it->second];
+        std::unordered_set<std::string> later;
+        for (size_t at = 0; at < rows.size(); at += rowLength_) later.insert(keyOf(rows.data() + at));
+        std::string kept;
+        for (size_t at = 0; at < month.size(); at += rowLength_)
+            if (!later.count(keyOf(month.data() + at))) kept.append(month, at, rowLength_);
+        month = std::move(kept) + rows;
+    }
 };
 
 // `medicos` held in memory while the files are merged: its rows as stored (those marked
@@ -133,9 +152,9 @@ public:
     explicit Professionals(dbf::Table& t)
         : t_(t), schema_(t.schema()), rowLength_(static_cast<size_t>(t.recordLength())) {
         name_ = schema_->index(col::nombre);
-        for (const std::string& c : {col::codpsal, col::cod_2000}) pair_.push_back(span(schema_->index(c)));
+        for (const std::string& c : {col::codpsal, col::cod_2000}) pair_.push_back(columnBytes(t, c));
         for (const std::string& c : kProfessionalValues)
-            if (schema_->index(c) >= 0) values_.push_back(span(schema_->index(c)));
+            if (schema_->index(c) >= 0) values_.push_back(columnBytes(t, c));
         const size_t n = t.recordCount();
         rows_.reserve(n);
         for (size_t i = 0; i < n; ++i) {
@@ -149,7 +168,7 @@ public:
     // Merges every row of a professional file, in stored order: a row of the same pair
     // takes the file's values, another pair is added.
     void merge(const std::string& path) {
-        ReceivedFile file(path, schema_, {col::codpsal, col::cod_2000});
+        ReceivedFile file(path, schema_, {table::medicos, t_.fields()});
         std::string row;
         file.forEach([&](const char* received) {
             row.assign(received, rowLength_);
@@ -203,12 +222,6 @@ private:
     int name_ = -1;
     std::vector<std::pair<size_t, size_t>> pair_, values_;   // byte ranges of the columns
 
-    std::pair<size_t, size_t> span(int field) const {
-        if (field < 0)
-            throw dbf::Error(dbf::ErrorCode::NoSuchField, t_.path(), "La tabla medicos no tiene un campo que se necesita");
-        const dbf::Field& f = schema_->fields()[field];
-        return {static_cast<size_t>(f.offset), static_cast<size_t>(f.length)};
-    }
     std::string keyOf(const char* row) const {
         auto code = [&](const std::pair<size_t, size_t>& s) { return core::rtrim(std::string_view(row + s.first, s.second)); };
         return code(pair_.at(0)) + '\x1F' + code(pair_.at(1));
@@ -294,7 +307,8 @@ ReceptionResult receiveMonth(core::Context& ctx, const Period& period, const Rec
     dbf::Table& emergencias = held[1];
     dbf::Table& medicos = held[2];
 
-    RecordTable discharges(egresos, period), emergencies(emergencias, period);
+    RecordTable discharges(egresos, core::layouts::egresos(), period);
+    RecordTable emergencies(emergencias, core::layouts::emergencias(), period);
     Professionals professionals(medicos);
     std::vector<std::string> consumed;
     try {

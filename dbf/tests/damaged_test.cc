@@ -314,6 +314,34 @@ TEST(DamagedTables, RowsBeyondTheCountFromAnInterruptedAppendAreIgnored) {
     }
 }
 
+// What lies after the counted rows, for readers of outside files that must match
+// their count: the end mark alone is nothing, anything else is told to the byte.
+TEST(DamagedTables, TheBytesAfterTheCountedRowsAreTold) {
+    TestDir dir;
+    const std::string good = extendedTable(dir);
+    const int rl = le16(good, 10);
+    std::string noMark = good;
+    noMark.pop_back();
+    const struct {
+        const char* what;
+        std::string bytes;
+        uint64_t after;
+    } cases[] = {
+        {"rows and their end mark", good, 0},
+        {"rows without an end mark", noMark, 0},
+        {"a count two rows short", [&] { std::string s = good; s.at(4) = 1; return s; }(), 2u * rl},
+        {"a count of none", [&] { std::string s = good; s.at(4) = 0; return s; }(), 3u * rl},
+        {"one uncounted row after the end mark", good + " " + std::string(rl - 1, 'W') + "\x1A", 1u + rl},
+        {"half a row", noMark + std::string(rl / 2, ' '), static_cast<uint64_t>(rl / 2)},
+    };
+    for (const auto& c : cases) {
+        std::string p = dir.file("t.dbf");
+        writeFile(p, c.bytes);
+        Table t = Table::open(p, Access::ReadOnly);
+        EXPECT_EQ(t.bytesAfterRows(), c.after) << c.what;
+    }
+}
+
 TEST(DamagedTables, AppendsKeepTheOldEndMarkUntilTheRowIsComplete) {
     TestDir dir;
     std::string p = dir.file("t.dbf");

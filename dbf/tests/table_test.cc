@@ -598,6 +598,27 @@ TEST_F(TableTest, FindsTablesWithoutRegardToLetterCase) {
     EXPECT_THROW(Table::open(dir.file("nada.dbf")), Error);
 }
 
+// A file named as long as the system allows is read: the names the engine looks for
+// beside it would be longer, so none of them can be there.
+TEST_F(TableTest, ATableWhoseNameIsAsLongAsAllowedOpens) {
+    std::string p = dir.file("t.dbf");
+    {
+        Table t = Table::create(p, {Field::character("c", 3)});
+        Record r = t.blankRecord();
+        r["c"] = "uno";
+        t.append(r);
+    }
+    for (size_t length : {247u, 255u}) {
+        const std::string longer = dir.file(std::string(length - 4, 'n') + ".dbf");
+        std::filesystem::rename(p, longer);
+        for (Access a : {Access::ReadOnly, Access::Shared}) {
+            Table t = Table::open(longer, a);
+            EXPECT_EQ(t.readAll().at(0).text("c"), "uno") << length;
+        }
+        p = longer;
+    }
+}
+
 TEST_F(TableTest, AConditionalAppendDecidesUnderTheLockSoTwoWritersCannotBothInsert) {
     std::string p = dir.file("egresos.dbf");
     Table::create(p, {Field::character("numhc", 6), Field::numeric("who", 2)}).close();

@@ -112,15 +112,20 @@ TEST(ExchangeWrite, EveryColumnInOrderAsDbaseIIIKindsWithoutDeletedRows) {
 
 // ---- Received files ------------------------------------------------------------------
 
+// The columns an exchange file of the receiver's kind carries.
+std::vector<dbf::Field> layoutColumns() {
+    return {dbf::Field::character("renipress", 10), dbf::Field::date("fecegr"), dbf::Field::numeric("edad", 3),
+            dbf::Field::character("nomb", 20), dbf::Field::dateTime("fechareg"), dbf::Field::character("codpsal", 11)};
+}
+
 struct Receiver {
     TestDir dir;
     std::shared_ptr<const dbf::Schema> schema;
+    // The receiver's table has a column more than the files, in the middle.
     Receiver() {
-        dbf::Table t = dbf::Table::create(dir.file("egresos.dbf"),
-                                          {dbf::Field::character("renipress", 10), dbf::Field::date("fecegr"),
-                                           dbf::Field::numeric("edad", 3), dbf::Field::character("nomb", 20),
-                                           dbf::Field::dateTime("fechareg"), dbf::Field::character("codpsal", 11)});
-        schema = t.schema();
+        std::vector<dbf::Field> own = layoutColumns();
+        own.insert(own.begin() + 4, dbf::Field::character("pf_codpsal", 11));
+        schema = dbf::Table::create(dir.file("egresos.dbf"), own).schema();
     }
 
     // A received file of these columns, one row per list of values (by column name).
@@ -138,23 +143,25 @@ struct Receiver {
     }
 
     std::vector<dbf::Record> read(const std::string& path) {
-        exchange::ReceivedFile f(path, schema, {"renipress", "fecegr"});
+        exchange::ReceivedFile f(path, schema, {"egresos", layoutColumns()});
         std::vector<dbf::Record> out;
         f.forEach([&](const char* row) { out.push_back(dbf::RowView(schema, row, 0).record()); });
         return out;
     }
 };
 
+// The columns as a send writes them: the date-time as a date.
 std::vector<dbf::Field> exchangeColumns() {
-    return {dbf::Field::character("renipress", 10), dbf::Field::date("fecegr"), dbf::Field::numeric("edad", 3),
-            dbf::Field::character("nomb", 20), dbf::Field::date("fechareg"), dbf::Field::character("extra", 4)};
+    std::vector<dbf::Field> c = layoutColumns();
+    c[4] = dbf::Field::date("fechareg");
+    return c;
 }
 
 TEST(ReceivedFile, ColumnsAreMatchedByNameAndDateTimesTakenInEachForm) {
     Receiver rx;
     // fechareg as a date, as a date-time and as the text an earlier copy wrote.
     std::string asDate = rx.file("d.dbf", exchangeColumns(),
-                                 {{{"renipress", "0000006213"}, {"fechareg", dbf::Date{2016, 4, 3}}, {"extra", "x"}}});
+                                 {{{"renipress", "0000006213"}, {"fechareg", dbf::Date{2016, 4, 3}}, {"codpsal", "x"}}});
     std::vector<dbf::Field> withTime = exchangeColumns();
     withTime[4] = dbf::Field::dateTime("fechareg");
     std::string asDateTime = rx.file("t.dbf", withTime, {{{"fechareg", dbf::DateTime{{2016, 4, 3}, 3600000}}}},
@@ -167,7 +174,8 @@ TEST(ReceivedFile, ColumnsAreMatchedByNameAndDateTimesTakenInEachForm) {
     ASSERT_EQ(d.size(), 1u);
     EXPECT_EQ(d[0]["fechareg"].dateTime(), (dbf::DateTime{{2016, 4, 3}, 0}));
     EXPECT_EQ(core::rtrim(d[0].text("renipress")), "0000006213");
-    EXPECT_TRUE(core::isBlank(d[0].text("codpsal")));   // a column the file lacks stays empty
+    EXPECT_EQ(core::rtrim(d[0].text("codpsal")), "x");
+    EXPECT_TRUE(core::isBlank(d[0].text("pf_codpsal")));   // a column the file lacks stays empty
     EXPECT_EQ(rx.read(asDateTime)[0]["fechareg"].dateTime(), (dbf::DateTime{{2016, 4, 3}, 3600000}));
     auto t = rx.read(text);
     EXPECT_EQ(t[0]["fechareg"].dateTime(), (dbf::DateTime{{2016, 4, 3}, 3600000}));
@@ -187,6 +195,11 @@ TEST(ReceivedFile, WhatIsNotAnExchangeFileOrDoesNotFitIsRefusedNamingTheFile) {
     const size_t headerEnd = 32 + 32 * cols.size();   // offset of the field list's end mark
     auto good = [&](const std::string& name) {
         return rx.file(name, cols, {{{"renipress", "0000006213"}, {"edad", 30}, {"nomb", "ANA"}}});
+    };
+    auto columns = [&](const std::string& name, const std::function<void(std::vector<dbf::Field>&)>& change) {
+        std::vector<dbf::Field> c = cols;
+        change(c);
+        return rx.file(name, c, {{{"renipress", "0000006213"}}});
     };
     auto withColumn = [&](const std::string& name, size_t at, dbf::Field f, const dbf::Value& v) {
         std::vector<dbf::Field> c = cols;
@@ -216,11 +229,35 @@ TEST(ReceivedFile, WhatIsNotAnExchangeFileOrDoesNotFitIsRefusedNamingTheFile) {
         {"no field list end mark", [&] { return patched(good("g.dbf"), [&](std::string& s) { s[headerEnd] = ' '; }); }, "g.dbf"},
         {"a delete mark that is no mark",
          [&] { return patched(good("h.dbf"), [&](std::string& s) { s[headerEnd + 1] = 'X'; }); }, "marca de borrado"},
-        {"no renipress", [&] { return withColumn("i.dbf", 0, dbf::Field::character("estab", 10), "x"); }, "no tiene el campo renipress"},
+        {"no renipress", [&] { return withColumn("i.dbf", 0, dbf::Field::character("estab", 10), "x"); },
+         "sus columnas no son las de egresos: su columna 1 es estab y debería ser renipress"},
         {"a numeric date column", [&] { return withColumn("j.dbf", 1, dbf::Field::numeric("fecegr", 8), 20160401); },
-         "es de tipo número y se esperaba fecha"},
+         "la columna fecegr no es una fecha"},
         {"a text where a number goes", [&] { return withColumn("k.dbf", 2, dbf::Field::character("edad", 3), "30"); },
-         "es de tipo texto y se esperaba número"},
+         "la columna edad no es un número"},
+        {"the month's date as text", [&] { return withColumn("j2.dbf", 1, dbf::Field::character("fecegr", 10), "01-04-2016"); },
+         "la columna fecegr no es una fecha"},
+        {"a logical where a text goes", [&] { return withColumn("k2.dbf", 5, dbf::Field::logical("codpsal"), true); },
+         "la columna codpsal no es un texto"},
+        {"two columns swapped", [&] { return columns("s1.dbf", [](auto& c) { std::swap(c[2], c[3]); }); },
+         "sus columnas no son las de egresos: su columna 3 es nomb y debería ser edad"},
+        {"a column missing", [&] { return columns("s2.dbf", [](auto& c) { c.pop_back(); }); },
+         "sus columnas no son las de egresos: le falta la columna codpsal"},
+        {"a column more", [&] { return columns("s3.dbf", [](auto& c) { c.push_back(dbf::Field::character("extra", 4)); }); },
+         "sus columnas no son las de egresos: la columna extra está de más"},
+        {"a text narrower than the receiver's", [&] { return withColumn("w1.dbf", 3, dbf::Field::character("nomb", 10), "ANA"); },
+         "la columna nomb tiene ancho 10 y en egresos tiene 20"},
+        {"a number narrower than the receiver's", [&] { return withColumn("w2.dbf", 2, dbf::Field::numeric("edad", 2), 30); },
+         "la columna edad tiene ancho 2 y en egresos tiene 3"},
+        {"decimals leaving fewer whole digits", [&] { return withColumn("w3.dbf", 2, dbf::Field::numeric("edad", 4, 2), 3); },
+         "la columna edad tiene ancho 4 y en egresos tiene 3"},
+        {"a registration text too narrow for a date",
+         [&] { return withColumn("w4.dbf", 4, dbf::Field::character("fechareg", 8), "03042016"); },
+         "la columna fechareg tiene ancho 8 y una fecha necesita 10"},
+        {"a count lower than its rows", [&] { return patched(good("x1.dbf"), [&](std::string& s) { s[4] = 0; }); },
+         "está dañado: su encabezado cuenta 0 registros y el archivo tiene 1 más después de ellos"},
+        {"bytes after the rows", [&] { return patched(good("x2.dbf"), [&](std::string& s) { s.insert(s.size() - 1, "xyz"); }); },
+         "está dañado: su tamaño no corresponde a los 1 registros que cuenta su encabezado"},
         {"a number wider than the receiver's", [&] { return withColumn("l.dbf", 2, dbf::Field::numeric("edad", 6), 123456); },
          "no cabe"},
         {"a text longer than the receiver's",
@@ -249,9 +286,15 @@ TEST(ReceivedFile, WhatIsNotAnExchangeFileOrDoesNotFitIsRefusedNamingTheFile) {
         }
         EXPECT_EQ(exchange_test::fileText(path), before) << c.what;
     }
-    // What fits is taken, the same columns narrower or wider as long as the values fit.
+    // What fits is taken: the same columns wider as long as the values fit, any number as a number.
     EXPECT_EQ(rx.read(withColumn("q.dbf", 2, dbf::Field::numeric("edad", 6), 123))[0].number("edad"), 123);
     EXPECT_EQ(core::rtrim(rx.read(withColumn("r.dbf", 3, dbf::Field::character("nomb", 40), "ANA"))[0].text("nomb")), "ANA");
+    EXPECT_EQ(rx.read(withColumn("u.dbf", 2, dbf::Field::floating("edad", 5, 1), 30))[0].number("edad"), 30);
+    for (dbf::Field edad : {dbf::Field::integer("edad"), dbf::Field::currency("edad")}) {
+        std::vector<dbf::Field> c = cols;
+        c[2] = edad;
+        EXPECT_EQ(rx.read(rx.file("v.dbf", c, {{{"edad", 30}}}, dbf::Format::Extended))[0].number("edad"), 30);
+    }
 }
 
 }  // namespace

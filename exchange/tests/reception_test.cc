@@ -9,7 +9,10 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <set>
 #include <thread>
+#include <tuple>
 
 #include "exchange/exchange_file.h"
 #include "exchange/tests/installation.h"
@@ -54,12 +57,15 @@ struct Receiver : Installation {
         add(table, values, deleted);
     }
 
-    // Writes an exchange file the way a send does, from rows of the receiver's layout.
-    std::string file(const std::string& table, const std::string& name, const std::function<void(dbf::Table&)>& rows) {
+    // Writes an exchange file the way a send does, from rows of the receiver's layout
+    // (its columns changed first by `columns`, when given).
+    std::string file(const std::string& table, const std::string& name, const std::function<void(dbf::Table&)>& rows,
+                     const std::function<void(std::vector<dbf::Field>&)>& columns = {}) {
         const std::string scratch = ctx->folders.temp + "fuente.dbf";
         {
             dbf::Table src = dbf::Table::open(data(table + ".dbf"), dbf::Access::ReadOnly);
             std::vector<dbf::Field> fields = src.fields();
+            if (columns) columns(fields);
             for (dbf::Field& f : fields) f.offset = 0;
             dbf::Table s = dbf::Table::create(scratch, fields);
             rows(s);
@@ -94,6 +100,13 @@ struct Receiver : Installation {
 
     exchange::ReceptionResult receive(const exchange::ReceptionOptions& o = {}) {
         return exchange::receiveMonth(*ctx, period(2024, "04", true), o);
+    }
+    // The run of "Recepcionar" on the window's frame, April 2024 chosen.
+    void runWindow(exchange::Frame& f) {
+        ASSERT_TRUE(f.open());
+        f.setYear(2024);
+        f.chooseMonth(3);
+        exchange::Recepcionar(f);
     }
 
     std::vector<std::string> numhcs(const std::string& table) const {
@@ -307,6 +320,215 @@ TEST(Reception, ADamagedFileRefusesTheRunAndChangesNothing) {
     EXPECT_TRUE(fs::exists(r.dischargeIn() + "230101_EG_202404.dbf"));
 }
 
+// A refused run: the file named with what is wrong, no table changed, no file deleted.
+void expectRefused(Receiver& r, const std::vector<std::string>& files, const std::string& name, const std::string& says) {
+    const std::string before = r.state();
+    exchange::ReceptionResult res = r.receive();
+    EXPECT_FALSE(res.received) << name;
+    EXPECT_NE(res.message.find("El archivo " + name + " no se puede recepcionar: " + says), std::string::npos)
+        << res.message;
+    EXPECT_NE(res.message.find("No se ha modificado ninguna tabla"), std::string::npos) << res.message;
+    EXPECT_EQ(r.state(), before) << name;
+    for (const std::string& f : files) EXPECT_TRUE(fs::exists(f)) << f;
+}
+
+std::string inputFolder(const Receiver& r, Kind kind) {
+    return kind == Kind::Emergencies ? r.emergencyIn() : r.dischargeIn();
+}
+
+TEST(Reception, AFileOfOneKindUnderTheNameOfAnotherIsRefusedNamingTheColumn) {
+    Receiver r("2");
+    r.own("egresos", {"0000006212", {2024, 4, 2}, "K1"});
+    r.own("emergencias", {"0000006213", {2024, 4, 2}, "E1"});
+    const std::string good = r.records("egresos", "0000006212_EG_202404.dbf", {{"0000006212", {2024, 4, 9}, "K2"}});
+    auto write = [&](Kind kind) {
+        const std::string name = exchange::exchangeFileName("0000006213", kind, 2024, "04");
+        if (kind == Kind::Professionals) return r.professionals(name, {{"19999999901", "ana", "0000006213", 1}});
+        return r.records(kind == Kind::Discharges ? "egresos" : "emergencias", name, {{"0000006213", {2024, 4, 1}, "N1"}});
+    };
+    const struct {
+        Kind kind, as;
+        const char* says;
+    } cases[] = {
+        {Kind::Discharges, Kind::Professionals, "sus columnas no son las de medicos: su columna 1 es renipress y debería ser codpsal"},
+        {Kind::Discharges, Kind::Emergencies, "sus columnas no son las de emergencias: su columna 3 es e_cdpto y debería ser cod_disa"},
+        {Kind::Professionals, Kind::Discharges, "sus columnas no son las de egresos: su columna 1 es codpsal y debería ser renipress"},
+        {Kind::Professionals, Kind::Emergencies, "sus columnas no son las de emergencias: su columna 1 es codpsal y debería ser renipress"},
+        {Kind::Emergencies, Kind::Discharges, "sus columnas no son las de egresos: su columna 3 es cod_disa y debería ser e_cdpto"},
+        {Kind::Emergencies, Kind::Professionals, "sus columnas no son las de medicos: su columna 1 es renipress y debería ser codpsal"},
+    };
+    for (const auto& c : cases) {
+        const std::string name = exchange::exchangeFileName("0000006213", c.as, 2024, "04");
+        const std::string renamed = inputFolder(r, c.as) + name;
+        fs::rename(write(c.kind), renamed);
+        expectRefused(r, {good, renamed}, name, c.says);
+        fs::remove(renamed);
+    }
+}
+
+TEST(Reception, ADischargeFileWithAColumnOfAnotherKindOrTooNarrowIsRefused) {
+    using exchange_test::Values;
+    using exchange_test::with;
+    using Columns = std::vector<dbf::Field>;
+    auto redefine = [](dbf::Field f) {
+        return [f](Columns& c) {
+            for (dbf::Field& g : c)
+                if (dbf::sameName(g.name, f.name)) g = f;
+        };
+    };
+    const Values row = {{"renipress", "0000006213"}, {"numhc", "N1"}, {"fecing", dbf::Date{2024, 4, 1}},
+                        {"fecegr", dbf::Date{2024, 4, 3}}, {"edad", 30}, {"totalest", 2}};
+    const struct {
+        const char* what;
+        std::function<void(Columns&)> columns;
+        Values values;
+        const char* says;
+    } cases[] = {
+        {"admission date as text", redefine(dbf::Field::character("fecing", 10)), {{"fecing", "01-04-2024"}},
+         "la columna fecing no es una fecha"},
+        {"discharge date as text", redefine(dbf::Field::character("fecegr", 10)), {{"fecegr", "03-04-2024"}},
+         "la columna fecegr no es una fecha"},
+        {"age as text", redefine(dbf::Field::character("edad", 3)), {{"edad", "30"}}, "la columna edad no es un número"},
+        {"state as a date", redefine(dbf::Field::date("estado")), {}, "la columna estado no es un número"},
+        {"clinical history too narrow", redefine(dbf::Field::character("numhc", 10)), {},
+         "la columna numhc tiene ancho 10 y en egresos tiene 15"},
+        {"stay too narrow", redefine(dbf::Field::numeric("totalest", 2)), {},
+         "la columna totalest tiene ancho 2 y en egresos tiene 4"},
+        {"a column left out", [](Columns& c) { c.pop_back(); }, {}, "sus columnas no son las de egresos: le falta la columna estado"},
+    };
+    Receiver r("2");
+    r.own("egresos", {"0000006213", {2024, 4, 10}, "H1"});
+    for (const auto& c : cases) {
+        const std::string name = "0000006213_EG_202404.dbf";
+        const std::string path = r.file("egresos", name, [&](dbf::Table& t) {
+            dbf::Record rec = t.blankRecord();
+            for (const auto& [k, v] : with(row, c.values)) rec[k] = v;
+            t.append(rec);
+        }, c.columns);
+        SCOPED_TRACE(c.what);
+        expectRefused(r, {path}, name, c.says);
+        fs::remove(path);
+    }
+    // The registration time as the text an earlier copy wrote is one of the forms it travels in.
+    r.file("egresos", "0000006213_EG_202404.dbf", [&](dbf::Table& t) {
+        dbf::Record rec = t.blankRecord();
+        for (const auto& [k, v] : with(row, {{"fechareg", "02-05-2024 10:00:00"}})) rec[k] = v;
+        t.append(rec);
+    }, redefine(dbf::Field::character("fechareg", 19)));
+    ASSERT_TRUE(r.receive().received);
+    EXPECT_EQ(r.numhcs("egresos"), std::vector<std::string>{"N1"});
+    EXPECT_EQ(r.rows("egresos")[0]["fechareg"].dateTime(), (dbf::DateTime{{2024, 5, 2}, 36000000}));
+}
+
+TEST(Reception, AFileWhoseCountDoesNotMatchItsSizeIsRefused) {
+    Receiver r("2");
+    for (const char* h : {"H1", "H2", "H3"}) r.own("egresos", {"0000006213", {2024, 4, 10}, h});
+    std::vector<Row> rows;
+    for (int i = 0; i < 40; ++i) rows.push_back({"0000006213", {2024, 4, 1 + i % 30}, "N"});
+    const std::string path = r.records("egresos", "0000006213_EG_202404.dbf", rows);
+    const std::string sound = fileText(path);
+    const struct {
+        uint32_t count;
+        const char* says;
+    } cases[] = {
+        {10, "está dañado: su encabezado cuenta 10 registros y el archivo tiene 30 más después de ellos"},
+        {1, "está dañado: su encabezado cuenta 1 registros y el archivo tiene 39 más después de ellos"},
+        {0, "está dañado: su encabezado cuenta 0 registros y el archivo tiene 40 más después de ellos"},
+        {41, "La tabla está dañada: el encabezado indica 41 registros pero el archivo contiene menos"},
+    };
+    for (const auto& c : cases) {
+        std::string bytes = sound;
+        for (int b = 0; b < 4; ++b) bytes[4 + b] = static_cast<char>((c.count >> (8 * b)) & 0xFF);
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+        expectRefused(r, {path}, "0000006213_EG_202404.dbf", c.says);
+    }
+}
+
+// The unit's files of one kind may carry the same establishment month: it is gathered
+// from all of them, a record in two files taken from the later name.
+TEST(Reception, AnEstablishmentMonthInTwoFilesOfARunIsGatheredFromBoth) {
+    const char* x1 = "0000006218";   // sends as the network's micro-network "00"
+    const char* x2 = "0000006217";   // the same
+    const struct {
+        const char *x1Name, *x2Name;
+        bool x1Later;
+    } cases[] = {
+        {"230100_EG_202404_0000006218.dbf", "230100_EG_202404.dbf", true},
+        {"230100_EG_202404.dbf", "230100_EG_202404_0000006217.dbf", false},
+        {"230100_EG_202404_0000006218.dbf", "230100_EG_202404_0000006217.dbf", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.x1Name);
+        Receiver r("3", "23", "01");
+        r.addEstablishment(x1, "I-3", "23", "01", "00");
+        for (const char* h : {"OLD1", "OLD2"}) r.own("egresos", {x2, {2024, 4, 10}, h});
+        r.own("egresos", {x1, {2024, 4, 10}, "OLD3"});
+        using Rows = std::vector<std::tuple<const char*, std::string, const char*>>;
+        auto write = [&](const std::string& table, std::string name, const Rows& rows) {
+            if (table == "emergencias") name.replace(name.find("_EG_"), 4, "_EM_");
+            r.file(table, name, [&](dbf::Table& t) {
+                for (const auto& [estab, numhc, nomb] : rows) {
+                    dbf::Record rec = t.blankRecord();
+                    Receiver::fillRecord(rec, {estab, {2024, 4, 20}, numhc.c_str()});
+                    rec["nomb"] = nomb;
+                    t.append(rec);
+                }
+            });
+        };
+        Rows own2, own1;
+        for (int i = 1; i <= 30; ++i) own2.emplace_back(x2, "B" + std::to_string(i), "DE X2");
+        for (int i = 1; i <= 20; ++i) own1.emplace_back(x1, "A" + std::to_string(i), "DE X1");
+        own1.emplace_back(x2, "B5", "DE X1");    // registered at X1 for X2, also in X2's file
+        own1.emplace_back(x2, "B31", "DE X1");   // registered at X1 for X2 only
+        write("egresos", c.x2Name, own2);
+        write("egresos", c.x1Name, own1);
+        // Emergency attentions: the same attention (history, date and hour) in both files.
+        write("emergencias", c.x2Name, {{x2, "E1", "DE X2"}, {x2, "E2", "DE X2"}});
+        write("emergencias", c.x1Name, {{x2, "E2", "DE X1"}});
+        exchange::Frame f(*r.ctx, exchange::receptionParams());
+        r.runWindow(f);
+        EXPECT_EQ(r.ui.texts("message"), std::vector<std::string>{"Proceso concluido."});
+        auto held = [&](const std::string& table) {
+            std::map<std::string, std::multiset<std::string>> out;
+            for (const dbf::Record& rec : r.rows(table))
+                out[core::rtrim(rec.text("renipress"))].insert(core::rtrim(rec.text("numhc")) + " " +
+                                                                core::rtrim(rec.text("nomb")));
+            return out;
+        };
+        const std::string later = c.x1Later ? "DE X1" : "DE X2";
+        auto eg = held("egresos");
+        EXPECT_EQ(eg[x1].size(), 20u);
+        EXPECT_EQ(eg[x1].count("A1 DE X1"), 1u);
+        EXPECT_EQ(eg[x2].size(), 31u);
+        EXPECT_EQ(eg[x2].count("B31 DE X1"), 1u);
+        EXPECT_EQ(eg[x2].count("B5 " + later), 1u);
+        EXPECT_EQ(eg[x2].count("OLD1 "), 0u);
+        EXPECT_EQ(held("emergencias")[x2], (std::multiset<std::string>{"E1 DE X2", "E2 " + later}));
+        EXPECT_TRUE(fs::is_empty(r.emergencyIn()));
+        EXPECT_TRUE(fs::is_empty(r.dischargeIn()));
+    }
+}
+
+// Work names do not grow from a received file's name, so a name as long as the system
+// allows is taken like any other.
+TEST(Reception, FilesWithNamesAsLongAsAllowedAreReceived) {
+    Receiver r("2");
+    const struct {
+        const char *estab, *numhc;
+        size_t length;
+    } files[] = {{"0000006212", "N1", 247}, {"0000006213", "N2", 255}};
+    for (const auto& f : files) {
+        const std::string stem = std::string(f.estab) + "_EG_202404_";
+        const std::string sent = r.records("egresos", "corto.dbf", {{f.estab, {2024, 4, 1}, f.numhc}});
+        fs::rename(sent, r.dischargeIn() + stem + std::string(f.length - stem.size() - 4, 'x') + ".dbf");
+    }
+    exchange::ReceptionResult res = r.receive();
+    ASSERT_TRUE(res.received) << res.message;
+    EXPECT_EQ(r.numhcs("egresos"), (std::vector<std::string>{"N1", "N2"}));
+    EXPECT_EQ(res.consumed.size(), 2u);
+    EXPECT_TRUE(fs::is_empty(r.dischargeIn()));
+}
+
 TEST(Reception, ATableInUseIsNamedAndNothingChanges) {
     Receiver r("2");
     r.records("egresos", "0000006213_EG_202404.dbf", {{"0000006213", {2024, 4, 1}, "N1"}});
@@ -331,10 +553,7 @@ TEST(Reception, TheRunOfTheWindow) {
         Receiver r("2");
         r.records("egresos", "0000006213_EG_202404.dbf", {{"0000006213", {2024, 4, 1}, "N1"}});
         exchange::Frame f(*r.ctx, exchange::receptionParams());
-        ASSERT_TRUE(f.open());
-        f.setYear(2024);
-        f.chooseMonth(3);
-        exchange::Recepcionar(f);
+        r.runWindow(f);
         EXPECT_EQ(r.ui.texts("message"), std::vector<std::string>{"Proceso concluido."});
         EXPECT_EQ(r.ui.shown[r.ui.shown.size() - 3].icon, core::Icon::Information);
         EXPECT_EQ(r.ui.texts("open"), (std::vector<std::string>{r.dischargeIn(), r.emergencyIn()}));
