@@ -125,9 +125,7 @@ ExchangeWindow::ExchangeWindow(core::Context& ctx, const exchange::FrameParams& 
     });
     keeper_->watch(month, [this] { return frame_.leaveMonth(); });
     keeper_->setFree(salir);
-    connect(action, &QPushButton::clicked, this, [this] {
-        if (!keeper_->clickRefused()) act();
-    });
+    connect(action, &QPushButton::clicked, this, [this] { act(); });
     connect(salir, &QPushButton::clicked, this, [this] {
         if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget())) sub->close();
         else close();
