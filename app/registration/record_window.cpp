@@ -176,7 +176,7 @@ QLineEdit* RecordWindow::addLine(const std::string& name, int maxLength, bool di
 
 QLineEdit* RecordWindow::addDate(const std::string& name) {
     QLineEdit* e = addLine(name, 10);
-    makeDateBox(e);
+    makeDateBox(e, true);
     return e;
 }
 
