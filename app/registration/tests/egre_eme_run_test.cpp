@@ -4,6 +4,7 @@
 #include <QtTest>
 
 #include <QCheckBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -114,6 +115,17 @@ class EgreEmeRunTest : public QObject, protected FormRun<egre_eme> {
         FormRun<egre_eme>::findAndChoose("heme", numhc, [](FinderWindow* f) {
             QCOMPARE(f->windowTitle(), QString("Seleccionar EMERGENCIA"));
             QVERIFY(f->grid()->isColumnHidden(5));
+            // Every header and every patient's name is read whole.
+            QHeaderView* header = f->grid()->horizontalHeader();
+            for (int c = 0; c < 5; ++c) {
+                const QString caption = f->grid()->model()->headerData(c, Qt::Horizontal).toString();
+                for (const QString& line : caption.split('\n'))
+                    QVERIFY2(header->sectionSize(c) >= header->fontMetrics().horizontalAdvance(line), qPrintable(caption));
+                for (int r = 0; r < f->grid()->model()->rowCount(); ++r) {
+                    const QString cell = f->grid()->model()->index(r, c).data().toString();
+                    QVERIFY2(header->sectionSize(c) >= f->grid()->fontMetrics().horizontalAdvance(cell), qPrintable(cell));
+                }
+            }
         });
     }
 
