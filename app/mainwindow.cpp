@@ -13,6 +13,7 @@
 #include <QScrollArea>
 #include <QStatusBar>
 
+#include "app/enter_presses.h"
 #include "app/pictures.h"
 
 namespace {
@@ -22,6 +23,7 @@ QString q(const std::string& s) { return QString::fromStdString(s); }
 MainWindow::MainWindow(const core::Folders& folders, QWidget* parent)
     : QMainWindow(parent), workspace_(new QMdiArea(this)) {
     setObjectName("principal");
+    new EnterPresses(this);
     setWindowTitle(QString::fromUtf8("Aplicativo VAKO v1.1  ---> 15/06/2016"));
     setFixedSize(800, 680);
     setWindowFlags((windowFlags() | Qt::MSWindowsFixedSizeDialogHint) & ~Qt::WindowMaximizeButtonHint);

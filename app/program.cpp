@@ -100,7 +100,7 @@ void Program::registerActions() {
     });
     registerReportBars(w, *ctx_, *criteria_);
     w.setHandler("plantilla", [this](const std::string&) {
-        ui_->message(shell::templateMessage(), "Aplicativo VAKO", core::Icon::None);
+        ui_->message(shell::templateMessage(ctx_->folders), "Aplicativo VAKO", core::Icon::None);
     });
 }
 
@@ -121,6 +121,11 @@ QMdiSubWindow* Program::openConfig() {
 void Program::afterLogin(bool firstStart) {
     core::Session& s = ctx_->session;
     window_->buildMenu(shell::buildMenu(s.g_s_ambito));
+    // The main window with its picture is shown first: the first start's notices and its
+    // long maintenance run come over it, not over an empty screen.
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+        window_->move(screen->availableGeometry().center() - window_->rect().center());
+    window_->show();
     if (firstStart) {
         ui_->message("PASO PREVIO: Configurar el Establecimiento.", "Aplicativo VAKO", core::Icon::Exclamation);
         window_->run("reindexa");
@@ -131,10 +136,7 @@ void Program::afterLogin(bool firstStart) {
     guard("Inicializa", "restaurar la configuración de reportes", [this] { shell::Inicializa(*ctx_, *criteria_); });
     guard("filtros_eess", "fijar el ámbito del establecimiento", [this] { criteria_->filtros_eess(); });
     repEgr_->refresh();
-    if (QScreen* screen = QGuiApplication::primaryScreen())
-        window_->move(screen->availableGeometry().center() - window_->rect().center());
     window_->onClose = [this] { Finaliza(); };
-    window_->show();
 }
 
 void Program::Finaliza() {

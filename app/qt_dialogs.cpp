@@ -96,12 +96,18 @@ void QtDialogs::status(const std::string& text, int timeoutMs) {
     w->adjustSize();
     if (parent_) w->move(parent_->mapToGlobal(QPoint(parent_->width() - w->width() - 8, 8)));
     statusWindow_ = w;
+    armed_ = false;
     qApp->installEventFilter(this);
     w->show();
     w->raise();
     // A long run blocks the event loop: paint now so its progress text moves.
     w->repaint();
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    // The key or click that led to the message is still on its way (an Enter that a box
+    // did not take goes on to the window): only the next action closes it.
+    QTimer::singleShot(0, w, [this, w] {
+        if (statusWindow_ == w) armed_ = true;
+    });
     if (timeoutMs <= 0) return;
     QEventLoop wait;
     waiting_ = &wait;
@@ -121,7 +127,7 @@ void QtDialogs::closeStatus() {
 
 bool QtDialogs::eventFilter(QObject* watched, QEvent* event) {
     const QEvent::Type t = event->type();
-    if (statusWindow_ && (t == QEvent::KeyPress || t == QEvent::MouseButtonPress)) {
+    if (statusWindow_ && (armed_ || waiting_) && (t == QEvent::KeyPress || t == QEvent::MouseButtonPress)) {
         // A key or a click ends a wait and is spent on it; a message that does not
         // wait just closes, and the key goes on to where it was typed.
         if (waiting_) {

@@ -109,11 +109,10 @@ SendResult sendMonth(core::Context& ctx, const Period& period) {
     if (plan.unit.empty()) return res;
     const std::string dischargeFolder = localFolder(period.dischargeFolder, ctx.folders);
     const std::string emergencyFolder = localFolder(period.emergencyFolder, ctx.folders);
-    for (const auto& [folder, shown] : {std::pair{dischargeFolder, period.dischargeFolder},
-                                        std::pair{emergencyFolder, period.emergencyFolder}})
+    for (const std::string& folder : {dischargeFolder, emergencyFolder})
         if (!core::isFolder(folder)) {
             res.sent = false;
-            res.message = "No existe la carpeta " + shown + "; no se generó ningún archivo. VERIFIQUE";
+            res.message = "No existe la carpeta " + folder + "; no se generó ningún archivo. VERIFIQUE";
             return res;
         }
 
@@ -166,10 +165,13 @@ void Generar(Frame& frame) {
         return;
     }
     frame.finishRun();
-    ctx.ui.message("Proceso concluido.\r\rEGRESOS:\r" + p.dischargeFolder + "\r\rEMERGENCIAS:\r" + p.emergencyFolder,
-                   kTitle, core::Icon::Information);
-    ctx.ui.openWithDesktop(localFolder(p.dischargeFolder, ctx.folders));
-    ctx.ui.openWithDesktop(localFolder(p.emergencyFolder, ctx.folders));
+    // The folders the files went to, as they are on disk.
+    const std::string discharges = localFolder(p.dischargeFolder, ctx.folders);
+    const std::string emergencies = localFolder(p.emergencyFolder, ctx.folders);
+    ctx.ui.message("Proceso concluido.\r\rEGRESOS:\r" + discharges + "\r\rEMERGENCIAS:\r" + emergencies, kTitle,
+                   core::Icon::Information);
+    ctx.ui.openWithDesktop(discharges);
+    ctx.ui.openWithDesktop(emergencies);
 }
 
 }  // namespace exchange

@@ -223,7 +223,7 @@ std::string capitals(std::string_view typed, size_t width) {
 std::string date(std::string_view typed) {
     std::string out;
     for (char c : typed)
-        if ((c >= '0' && c <= '9') || c == '-' || c == '/') out += c == '/' ? '-' : c;
+        if ((c >= '0' && c <= '9') || c == '-' || c == '/' || c == ' ') out += c == '/' ? '-' : c;
     return out.substr(0, 10);
 }
 

@@ -71,7 +71,7 @@ std::string lettersAndDigits(std::string_view typed, size_t width);
 std::string names(std::string_view typed, size_t width, bool address = false);
 // Every character, in capitals.
 std::string capitals(std::string_view typed, size_t width);
-// A date typed as dd-mm-yyyy ("/" taken for "-").
+// A date typed as dd-mm-yyyy ("/" taken for "-"), with the blanks of a box not filled yet.
 std::string date(std::string_view typed);
 // An hour "HH:MM": up to four digits, the colon after the second.
 std::string hour(std::string_view typed);

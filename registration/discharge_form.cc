@@ -421,6 +421,7 @@ void DischargeForm::residenceCheck() {
         rec().set("cprov", d->cod_prov);
         rec().set("cdist", d->cod_dist);
         rec().set("ubigeo", d->ubigeo);
+        write("ubigeo", text("ubigeo"));
         set("des_dist", d->desc_dist);
         set("des_prov", d->desc_prov);
     } else {
@@ -506,6 +507,8 @@ bool DischargeForm::dateLeave(const std::string& f) {
     if (f == "fecing") {
         if (*d <= today) rec().set("fecing", *d);
         refusal = admissionDateRefusal(*d, egr, today);
+        // The stay box follows either date, never showing a figure of former dates.
+        if (!refusal && !egr.empty()) set("totalest", fmtNumber(static_cast<double>(stayDays(*d, egr))));
     } else if (f == "fecegr") {
         refusal = dischargeDateRefusal(*d, ing, today);
         if (!refusal && !ing.empty()) set("totalest", fmtNumber(static_cast<double>(stayDays(ing, *d))));

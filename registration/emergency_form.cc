@@ -280,7 +280,7 @@ void EmergencyForm::condicionChanged() {
 void EmergencyForm::destinoChanged() {
     const std::string d = first(text("destino"), 2);
     rec().set("destino", d);
-    for (const char* f : {"des_eess", "nom_des_eess", "des_ups", "nom_des_ups"}) set(f, "");
+    for (const char* f : {"des_eess", "nom_des_eess", "des_ups", "nom_des_ups"}) write(f, "");
     enable({"des_eess", "bus_des_eess"}, d == "03");
     enable({"des_ups", "bus_des_ups"}, d == "02");
 }
@@ -292,8 +292,8 @@ void EmergencyForm::observationClicked() {
         set(f, "");
     set("totalest", "0");
     if (on) {
-        set("ofecegr", text("fecegr"));
-        set("ohoregr", text("horegr"));
+        write("ofecegr", text("fecegr"));
+        write("ohoregr", text("horegr"));
         // From 23:00 on, the observation begins the next day.
         if (auto d = dateOf("fecate"); d && !d->empty())
             set("ofecing", core::formatDate(hourParts(text("horate")).first <= 22 ? *d : core::addDays(*d, 1)));
@@ -305,8 +305,8 @@ void EmergencyForm::observationClicked() {
         set("ohoregr", "");
         enable(setC(), false);
         enable({"fecegr", "horegr"}, true);
-        set("fecegr", "");
-        set("horegr", "");
+        write("fecegr", "");
+        write("horegr", "");
         focus_ = "fecegr";
     }
     rec().set("observ", on ? 1.0 : 0.0);
@@ -362,6 +362,7 @@ bool EmergencyForm::districtCheck(const std::string& f) {
     if (core::utf8Length(code) != 6) return false;
     if (auto d = cat_.district(code)) {
         rec().set(f, d->ubigeo);
+        write(f, text(f));
         set(nameOf(f), d->desc_dist);
         set(provinceOf(f), d->desc_prov);
         return false;
@@ -376,7 +377,7 @@ bool EmergencyForm::establishmentCheck() {
     const std::string code = padded.substr(padded.size() - 10);
     if (auto e = cat_.establishment(code)) {
         rec().set("des_eess", code);
-        set("des_eess", code);
+        write("des_eess", code);
         set("nom_des_eess", e->esttdscl);
         return false;
     }
@@ -442,7 +443,7 @@ bool EmergencyForm::dateLeft(const std::string& f) {
                 return true;
             }
             set("totalest", std::to_string(stay));
-            set("fecegr", core::formatDate(*d));
+            write("fecegr", core::formatDate(*d));
         }
     }
     fields_[f].red = false;
@@ -494,7 +495,7 @@ bool EmergencyForm::hourLeft(const std::string& f) {
         }
     }
     fields_[f].red = false;
-    if (f == "ohoregr") set("horegr", text(f));
+    if (f == "ohoregr") write("horegr", text(f));
     return false;
 }
 
@@ -734,7 +735,8 @@ std::vector<Failure> EmergencyForm::recordChecks() {
 
 void EmergencyForm::afterCodeChecks(bool& failed) {
     const std::string motive = core::trim(rec().text("motaten"));
-    if (needsExternalCause(motive) &&
+    // Without a motive the motive's own message has spoken; there is no range to name.
+    if (!motive.empty() && needsExternalCause(motive) &&
         !valida_dx(motive, {rec().text("coddiag2"), rec().text("coddiag3"), rec().text("coddiag4")})) {
         show("Falta registrar la CAUSA EXTERNA (" + externalCauseRanges(motive) + "),\npara el motivo de atención " +
                  core::trim(text("motaten")) + ". VERIFIQUE",

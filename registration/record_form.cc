@@ -52,7 +52,10 @@ void RecordForm::show(const std::string& text, const std::string& title, core::I
 }
 
 void RecordForm::enable(const std::vector<std::string>& names, bool on) {
-    for (const std::string& n : names) fields_[n].enabled = on;
+    for (const std::string& n : names) {
+        fields_[n].enabled = on;
+        if (!on) fields_[n].red = false;
+    }
 }
 
 void RecordForm::setButtons(bool nuevo, bool modificar, bool eliminar, bool guardar, bool buscar) {
@@ -390,7 +393,7 @@ bool RecordForm::codeCheck(int number, bool saving) {
         else limpiar_dx(number);
         return !sexOk ? s.keepsFocusOnSex : s.keepsFocusOnAge;
     }
-    set(s.field, content);
+    write(s.field, content);
     set(s.description, row->descrip);
     codeAccepted(s);
     return false;
@@ -399,6 +402,7 @@ bool RecordForm::codeCheck(int number, bool saving) {
 void RecordForm::ethnicityCheck(const std::string& f, const std::string& description) {
     if (auto d = cat_.ethnicity(core::trim(text(f)))) {
         rec().set(f, core::trim(text(f)));
+        write(f, text(f));
         set(description, *d);
     } else {
         set(f, "");
@@ -412,7 +416,7 @@ void RecordForm::professionalCheck(const std::string& f, const std::string& name
         if (c != ' ') code += c;
     if (auto p = cat_.physician(code, ctx_.session.g_crenipress_activo)) {
         rec().set(f, p->first);
-        set(f, p->first);
+        write(f, p->first);
         set(nameBox, p->second);
     } else {
         set(f, "");

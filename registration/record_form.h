@@ -242,6 +242,12 @@ protected:
     Record& rec() { return state_.buffer; }
     const std::string& text(const std::string& f) { return fields_[f].text; }
     void set(const std::string& f, const std::string& t) { fields_[f].text = t; }
+    // What the program itself writes into a box: a failure it showed is over.
+    void write(const std::string& f, const std::string& t) {
+        fields_[f].text = t;
+        fields_[f].red = false;
+    }
+    // A box switched off loses its failure colour too.
     void enable(const std::vector<std::string>& names, bool on);
     void setButtons(bool nuevo, bool modificar, bool eliminar, bool guardar, bool buscar);
     // The code of a list's row equal to `code`, or "" when the list has none.

@@ -91,12 +91,12 @@ Menu buildMenu(const std::string& g_s_ambito) {
     return m;
 }
 
-std::string templateMessage() {
+std::string templateMessage(const core::Folders& folders) {
     const char* cr = "\r";
     return std::string("Esta estructura de datos permitirá a los establecimientos que no usan el aplicativo VAKO, "
                        "remitir su información según la trama oficial.") + cr + cr +
-           "EGRESOS" + cr + "Copie el archivo DBF de la siguiente ruta: C:\\vak_app\\interfa\\egresos\\trama\\.." + cr + cr +
-           "EMERGENCIAS" + cr + "Copie el archivo DBF de la siguiente ruta: C:\\vak_app\\interfa\\emergencia\\trama\\.." + cr;
+           "EGRESOS" + cr + "Copie el archivo DBF de la siguiente ruta: " + folders.tramaEgr + ".." + cr + cr +
+           "EMERGENCIAS" + cr + "Copie el archivo DBF de la siguiente ruta: " + folders.tramaEme + ".." + cr;
 }
 
 }  // namespace shell

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "core/paths.h"
+
 namespace shell {
 
 struct Bar {
@@ -40,7 +42,8 @@ struct Menu {
 // `_menu`: builds the menu for the installation level as it is when called.
 Menu buildMenu(const std::string& g_s_ambito);
 
-// The template message of the bar "Plantilla para importar Datos".
-std::string templateMessage();
+// The template message of the bar "Plantilla para importar Datos", naming the trama
+// folders as they are on disk.
+std::string templateMessage(const core::Folders& folders);
 
 }  // namespace shell

@@ -12,6 +12,7 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include "app/date_box.h"
 #include "app/exchange/kind_options.h"
 #include "app/guard.h"
 #include "app/lookups/focus_keeper.h"
@@ -21,9 +22,7 @@ namespace {
 QString q(const std::string& s) { return QString::fromStdString(s); }
 
 QLineEdit* dateBox(QWidget* parent, const char* name, const char* tip) {
-    auto* b = new QLineEdit(parent);
-    b->setObjectName(name);
-    b->setInputMask("99-99-9999; ");
+    QLineEdit* b = dateBox(parent, name);
     b->setToolTip(QString::fromUtf8(tip));
     return b;
 }
@@ -79,9 +78,7 @@ d_exportar::d_exportar(core::Context& ctx, const std::string& tabla, QWidget* pa
         return form_.leave(exchange::ExportForm::Box::Hasta);
     });
     keeper_->setFree(salir);
-    connect(generar, &QPushButton::clicked, this, [this] {
-        if (!keeper_->clickRefused()) run();
-    });
+    connect(generar, &QPushButton::clicked, this, [this] { run(); });
     connect(salir, &QPushButton::clicked, this, &QDialog::reject);
     qApp->installEventFilter(this);
     activate();

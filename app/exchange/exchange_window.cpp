@@ -23,6 +23,7 @@
 #include "app/mainwindow.h"
 #include "app/pictures.h"
 #include "app/shell/choice_box.h"
+#include "app/shell/folder_box.h"
 
 namespace {
 
@@ -125,9 +126,7 @@ ExchangeWindow::ExchangeWindow(core::Context& ctx, const exchange::FrameParams& 
     });
     keeper_->watch(month, [this] { return frame_.leaveMonth(); });
     keeper_->setFree(salir);
-    connect(action, &QPushButton::clicked, this, [this] {
-        if (!keeper_->clickRefused()) act();
-    });
+    connect(action, &QPushButton::clicked, this, [this] { act(); });
     connect(salir, &QPushButton::clicked, this, [this] {
         if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget())) sub->close();
         else close();
@@ -163,8 +162,9 @@ void ExchangeWindow::refresh() {
         QSignalBlocker block(month);
         month->setCurrentIndex(frame_.month);
     }
-    dischargeFolder->setText(q(frame_.dischargeFolder));
-    emergencyFolder->setText(q(frame_.emergencyFolder));
+    // The folders as used on disk; the configuration keeps its own text.
+    showFolder(dischargeFolder, exchange::localFolder(frame_.dischargeFolder, ctx_.folders));
+    showFolder(emergencyFolder, exchange::localFolder(frame_.emergencyFolder, ctx_.folders));
     year->setEnabled(frame_.enabled.year);
     month->setEnabled(frame_.enabled.month);
     action->setEnabled(frame_.enabled.action);

@@ -22,22 +22,32 @@ void FocusKeeper::focusChanged(QWidget* old, QWidget* now) {
     auto it = checks_.find(old);
     if (it == checks_.end() || free_.count(now) || !old->isEnabled()) return;
     QPointer<QWidget> field = old;
+    // A click gives the focus before its press is delivered; the buttons are read before
+    // the check, whose message box may see them released.
+    const bool clicked = QGuiApplication::mouseButtons() != Qt::NoButton;
     // Bringing the focus back is no leaving of the control it comes from.
     checking_ = true;
     if (!it->second() && field) {
         restoring_ = true;
         passedThrough_ = now;
-        QTimer::singleShot(0, this, [this] { restoring_ = false; });
+        if (clicked) spendPress_ = spendRelease_ = true;
+        // The press on its way is delivered before the loop turns; a later one is the user's.
+        QTimer::singleShot(0, this, [this] { restoring_ = spendPress_ = false; });
         field->setFocus();
-        if (QGuiApplication::mouseButtons() != Qt::NoButton) clickRefused_ = true;
     }
     checking_ = false;
 }
 
 bool FocusKeeper::eventFilter(QObject* watched, QEvent* event) {
-    // The click of the refused press is delivered on its release; forget the refusal
-    // once that release has been handled.
-    if (clickRefused_ && event->type() == QEvent::MouseButtonRelease)
-        QTimer::singleShot(0, this, [this] { clickRefused_ = false; });
+    const QEvent::Type t = event->type();
+    if ((spendPress_ || spendRelease_) && watched->isWidgetType()) {
+        if (t == QEvent::MouseButtonPress || t == QEvent::MouseButtonDblClick) {
+            if (spendPress_) return true;
+            spendRelease_ = false;   // a new click: the refused one's release went elsewhere
+        } else if (t == QEvent::MouseButtonRelease && spendRelease_) {
+            spendRelease_ = false;
+            return true;
+        }
+    }
     return QObject::eventFilter(watched, event);
 }

@@ -1,8 +1,9 @@
 // The one mechanism of a field check that keeps the focus: when the focus leaves a
 // watched control for another control of the same window, the control's check runs,
-// and a failed check brings the focus back. A button pressed to leave a refused
-// control does not act, as if the focus had never reached it. Controls set free (a
-// "Salir" button) take the focus without a check, so a window can always be left.
+// and a failed check brings the focus back. The click that tried to leave a refused
+// control does not act on what it reached (a button, a list, a check box), as if the
+// focus had never gone there. Controls set free (a "Salir" button) take the focus
+// without a check, so a window can always be left.
 #pragma once
 
 #include <QObject>
@@ -21,9 +22,6 @@ public:
     // `check` returns false to keep the focus in the control.
     void watch(QWidget* control, std::function<bool()> check);
     void setFree(QWidget* control) { free_.insert(control); }
-    // True while the mouse press that just left a control was refused: the pressed
-    // button must not act on its click.
-    bool clickRefused() const { return clickRefused_; }
     // True while the focus is being brought back to a refused control.
     bool restoring() const { return restoring_; }
 
@@ -35,11 +33,12 @@ private:
     std::map<QWidget*, std::function<bool()>> checks_;
     std::set<QWidget*> free_;
     bool checking_ = false;
-    bool clickRefused_ = false;
     // Set from a refusal until the event loop turns: the focus changes that bring it back
     // (some arrive posted, after the check's message box closed) are no leavings.
     bool restoring_ = false;
     QPointer<QWidget> passedThrough_;   // the control the refused move reached
+    // The mouse press that tried to leave a refused control, and its release, are spent.
+    bool spendPress_ = false, spendRelease_ = false;
 
     void focusChanged(QWidget* old, QWidget* now);
 };

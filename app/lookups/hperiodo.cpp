@@ -13,19 +13,12 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
+#include "app/date_box.h"
 #include "core/dates.h"
 
 namespace {
 
 QString q(const std::string& s) { return QString::fromStdString(s); }
-
-// The date boxes hold dd-mm-yyyy with blanks where nothing is typed.
-QLineEdit* dateBox(QWidget* parent, const char* name) {
-    auto* b = new QLineEdit(parent);
-    b->setObjectName(name);
-    b->setInputMask("99-99-9999; ");
-    return b;
-}
 
 }  // namespace
 

@@ -118,6 +118,8 @@ LookupWindow::LookupWindow(lookups::Lookup lookup, const QString& iconPath, QWid
 
 void LookupWindow::showList() {
     model_->reload();
+    // Each column as wide as its texts in view (the last one takes what is left).
+    grid->resizeColumnsToContents();
     cmdSeleccionar->setEnabled(lookup_.canChoose());
     if (lookup_.rowCount() > 0) grid->setCurrentIndex(model_->index(0, 0));
 }

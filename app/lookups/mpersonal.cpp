@@ -11,6 +11,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "app/date_box.h"
 #include "app/guard.h"
 #include "app/lookups/focus_keeper.h"
 #include "app/lookups/qt_chooser.h"
@@ -24,12 +25,6 @@ std::string s(const QString& t) { return t.toStdString(); }
 QLineEdit* box(QWidget* parent, const char* name) {
     auto* b = new QLineEdit(parent);
     b->setObjectName(name);
-    return b;
-}
-
-QLineEdit* dateBox(QWidget* parent, const char* name) {
-    QLineEdit* b = box(parent, name);
-    b->setInputMask("99-99-9999; ");
     return b;
 }
 
@@ -137,9 +132,7 @@ mpersonal::mpersonal(core::Context& ctx, QWidget* parent)
         if (t.size() == 8) act("validar el DNI", [this] { reg_.dniTyped(); });
     });
     auto button = [this](QPushButton* b, const char* operation, std::function<void()> step) {
-        connect(b, &QPushButton::clicked, this, [this, operation, step] {
-            if (!keeper_->clickRefused()) act(operation, step);
-        });
+        connect(b, &QPushButton::clicked, this, [this, operation, step] { act(operation, step); });
     };
     button(nuevo, "Nuevo", [this] { reg_.nuevo(); });
     button(buscar, "Buscar", [this] { reg_.buscar(*chooser_); });

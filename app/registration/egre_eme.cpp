@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -40,14 +41,19 @@ void egre_eme::build() {
         g->addWidget(addLine(field, 6), row, 1);
         tip(field.c_str(), tooltip);
         g->addWidget(lookupButton(field), row, 2);
-        g->addWidget(addLine("nom_" + field, 40, true), row, 3);
+        auto* name = new QWidget;
+        auto* h = new QHBoxLayout(name);
+        h->setContentsMargins(0, 0, 0, 0);
+        h->addWidget(new QLabel(q("Dist.")));
+        h->addWidget(addLine("nom_" + field, 40, true), 1);
+        g->addWidget(name, row, 3);
         label("Prov.", row, 4);
         g->addWidget(addLine("prov_" + field, 40, true), row, 5, 1, 2);
     };
 
     int row = addEstablishmentBlock(0);
     label("Fecha y Hora de Atención", row, 0);
-    g->addWidget(addLine("fecate", 10), row, 1, 1, 2);
+    g->addWidget(addDate("fecate"), row, 1, 1, 2);
     tip("fecate", kDateTip);
     g->addWidget(addLine("horate", 5), row, 3);
     tip("horate", kHourTip);
@@ -113,7 +119,7 @@ void egre_eme::build() {
     label("Cond. de Salida", row, 0);
     g->addWidget(addCombo("condicion"), row++, 1, 1, 6);
     label("Fecha de Egreso", row, 0);
-    g->addWidget(addLine("fecegr", 10), row, 1, 1, 2);
+    g->addWidget(addDate("fecegr"), row, 1, 1, 2);
     tip("fecegr", kDateTip);
     label("Hora de Egreso", row, 4);
     g->addWidget(addLine("horegr", 5), row++, 5);
@@ -127,10 +133,10 @@ void egre_eme::build() {
 
     g->addWidget(addCheck("observ", q("Estancia en Observación")), row++, 0, 1, 7, Qt::AlignLeft);
     label("Fecha y Hora  Ingreso", row, 0);
-    g->addWidget(addLine("ofecing", 10), row, 1, 1, 2);
+    g->addWidget(addDate("ofecing"), row, 1, 1, 2);
     g->addWidget(addLine("ohoring", 5), row, 3);
     label("Fecha  y Hora Egreso", row, 4);
-    g->addWidget(addLine("ofecegr", 10), row, 5);
+    g->addWidget(addDate("ofecegr"), row, 5);
     g->addWidget(addLine("ohoregr", 5), row++, 6);
     for (const char* d : {"ofecing", "ofecegr"}) tip(d, kDateTip);
     for (const char* h : {"ohoring", "ohoregr"}) tip(h, kHourTip);

@@ -57,10 +57,10 @@ void egre_hosp::build() {
     body()->addWidget(addLine("des_prov", 40, true), row + 1, 4);
     row += 2;
     label("Fech. Ingreso", row, 0);
-    body()->addWidget(addLine("fecing", 10), row, 1);
+    body()->addWidget(addDate("fecing"), row, 1);
     line("fecing")->setToolTip(q("Ingrese la fecha de ingreso en formato: dd/mm/yyyy"));
     label("Fech.Egreso", row, 3);
-    body()->addWidget(addLine("fecegr", 10), row, 4);
+    body()->addWidget(addDate("fecegr"), row, 4);
     line("fecegr")->setToolTip(q("Ingrese la fecha de egreso en formato: dd/mm/yyyy"));
     ++row;
     label("Estancia", row, 0);
@@ -135,7 +135,7 @@ void egre_hosp::build() {
         d->addWidget(addLine("des_pf_codpsal", 40, true), at++, 3);
     }
     d->addWidget(new QLabel(q("Fecha del parto")), at, 0);
-    d->addWidget(addLine("fecparto", 10), at++, 1);
+    d->addWidget(addDate("fecparto"), at++, 1);
     line("fecparto")->setToolTip(q("Ingrese la fecha de parto en formato: dd/mm/yyyy"));
     d->addWidget(new QLabel(q("RN Vivos")), at, 0);
     d->addWidget(addLine("rnvivo", 1), at++, 1);

@@ -102,6 +102,8 @@ FinderWindow::~FinderWindow() = default;
 
 void FinderWindow::reload() {
     model_->reset();
+    // Headers and names are read whole; the rows in view give the widths.
+    grid_->resizeColumnsToContents();
     seleccionar_->setEnabled(finder_.canChoose());
     if (finder_.canChoose()) grid_->selectRow(0);
 }

@@ -1,6 +1,8 @@
 #include "app/registration/record_window.h"
 
 #include <QCheckBox>
+#include <QAbstractItemView>
+#include <QApplication>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QIcon>
@@ -15,6 +17,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "app/date_box.h"
 #include "app/guard.h"
 #include "app/lookups/focus_keeper.h"
 #include "app/mainwindow.h"
@@ -35,6 +38,29 @@ QString background(registration::Shade shade, bool red) {
 }
 
 const char* const kBlock[] = {"cod_disa", "cod_red", "cod_mred", "renipress"};
+
+// The text a box shows as its form holds it: a masked date box with its blanks.
+QString shownText(const QLineEdit* e) { return e->inputMask().isEmpty() ? e->text() : e->displayText(); }
+
+QString digitsOf(const QString& s) {
+    QString d;
+    for (QChar c : s)
+        if (c.isDigit()) d += c;
+    return d;
+}
+
+// Whether the box already shows the form's text; a date box empty under its mask shows "".
+bool shows(const QLineEdit* e, const QString& t) {
+    return e->inputMask().isEmpty() ? e->text() == t : digitsOf(e->displayText()) == digitsOf(t);
+}
+
+// The width of a box for `chars` characters of its widest kind (digits and capitals),
+// with the frame and margins of the style.
+int boxWidth(const QLineEdit* e, int chars) {
+    const QFontMetrics fm = e->fontMetrics();
+    const int frame = e->sizeHint().width() - fm.horizontalAdvance(QLatin1Char('x')) * 17;
+    return fm.horizontalAdvance(QString(chars, QLatin1Char('0'))) + frame;
+}
 
 }  // namespace
 
@@ -118,9 +144,10 @@ QLineEdit* RecordWindow::addLine(const std::string& name, int maxLength, bool di
     e->setObjectName(QString::fromStdString(name));
     e->setMaxLength(maxLength);
     // Boxes as wide as what they hold (long texts capped), so the form fits the main window.
-    const int chars = display ? std::min(maxLength, 30) : std::min(maxLength, 20) + 1;
-    e->setMaximumWidth(e->fontMetrics().averageCharWidth() * chars + 14);
-    e->setMinimumWidth(std::min(e->maximumWidth(), 40));
+    const int chars = display ? std::min(maxLength, 30) : std::min(maxLength, 20);
+    e->setMaximumWidth(boxWidth(e, chars));
+    // A code box shows every digit it takes.
+    e->setMinimumWidth(maxLength <= 11 ? e->maximumWidth() : std::min(e->maximumWidth(), 40));
     widgets_[name] = e;
     if (display) {
         e->setReadOnly(true);
@@ -128,12 +155,13 @@ QLineEdit* RecordWindow::addLine(const std::string& name, int maxLength, bool di
         return e;
     }
     e->installEventFilter(this);
-    connect(e, &QLineEdit::textEdited, this, [this, name, e](const QString& t) {
+    connect(e, &QLineEdit::textEdited, this, [this, name, e] {
+        const QString t = shownText(e);
         const int pos = e->cursorPosition();
         act("escribir " + name, [&] { form_->type(name, t.toStdString()); });
         refresh();
         // A filter that adds characters (the colon of an hour) moves the cursor past them.
-        const int moved = pos + static_cast<int>(e->text().size() - t.size());
+        const int moved = pos + static_cast<int>(shownText(e).size() - t.size());
         e->setCursorPosition(std::clamp(moved, 0, static_cast<int>(e->text().size())));
     });
     connect(e, &QLineEdit::returnPressed, this, [this, name] {
@@ -146,11 +174,18 @@ QLineEdit* RecordWindow::addLine(const std::string& name, int maxLength, bool di
     return e;
 }
 
+QLineEdit* RecordWindow::addDate(const std::string& name) {
+    QLineEdit* e = addLine(name, 10);
+    makeDateBox(e, true);
+    return e;
+}
+
 QComboBox* RecordWindow::addCombo(const std::string& name) {
     auto* c = new QComboBox;
     c->setObjectName(QString::fromStdString(name));
     c->setEditable(false);
-    // Long catalogue texts must not widen the form past the main window.
+    // The wheel over a list scrolls the form; only a list with the focus takes it.
+    c->setFocusPolicy(Qt::StrongFocus);
     c->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     c->setMinimumContentsLength(12);
     widgets_[name] = c;
@@ -236,7 +271,16 @@ void RecordWindow::fillLists() {
         for (const registration::ListItem& i : form_->items(name))
             c->addItem(QString::fromStdString(i.shown), QString::fromStdString(i.code));
         c->setCurrentIndex(-1);
+        fitList(c);
     }
+}
+
+void RecordWindow::fitList(QComboBox* c) {
+    // The form keeps its lists narrow enough to fit the main window; the drop-down shows
+    // every item whole.
+    int widest = 0;
+    for (int i = 0; i < c->count(); ++i) widest = std::max(widest, c->fontMetrics().horizontalAdvance(c->itemText(i)));
+    c->view()->setMinimumWidth(widest + c->view()->verticalScrollBar()->sizeHint().width() + 16);
 }
 
 bool RecordWindow::start() {
@@ -262,6 +306,7 @@ void RecordWindow::refresh() {
         QSignalBlocker b(c);
         c->clear();
         for (const auto& i : items) c->addItem(QString::fromStdString(i.shown), QString::fromStdString(i.code));
+        fitList(c);
     }
     for (const auto& [name, f] : form_->fields()) {
         QWidget* w = widget(name);
@@ -269,7 +314,11 @@ void RecordWindow::refresh() {
         QSignalBlocker b(w);
         if (auto* e = qobject_cast<QLineEdit*>(w)) {
             const QString t = QString::fromStdString(f.text);
-            if (e->text() != t) e->setText(t);
+            if (!shows(e, t)) {
+                e->setText(t);
+                // What the program writes is read from its start.
+                if (!e->hasFocus()) e->setCursorPosition(0);
+            }
             e->setEnabled(f.enabled || e->isReadOnly());
             e->setStyleSheet(background(form_->shade(name), f.red));
         } else if (auto* c = qobject_cast<QComboBox*>(w)) {
@@ -303,6 +352,11 @@ QSize RecordWindow::sizeHint() const {
 }
 
 bool RecordWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Wheel && qobject_cast<QComboBox*>(watched) &&
+        !static_cast<QWidget*>(watched)->hasFocus()) {
+        QCoreApplication::sendEvent(scroll_->verticalScrollBar(), event);
+        return true;
+    }
     if (event->type() == QEvent::FocusIn && !(keeper_ && keeper_->restoring()) && !syncing_) {
         const std::string name = watched->objectName().toStdString();
         if (form_->watchesFocus(name)) {

@@ -56,6 +56,7 @@ protected:
     QGridLayout* body() const { return body_; }
 
     QLineEdit* addLine(const std::string& name, int maxLength, bool display = false);
+    QLineEdit* addDate(const std::string& name);
     QComboBox* addCombo(const std::string& name);
     QCheckBox* addCheck(const std::string& name, const QString& caption);
     QPushButton* lookupButton(const std::string& field);
@@ -86,6 +87,7 @@ private:
     QPushButton* addButton(const std::string& name, const QString& caption);
     void act(const std::string& operation, const std::function<void()>& step);
     void fillLists();
+    void fitList(QComboBox* c);
 };
 
 // Opens a record window inside the main window, at most once under its name: both

@@ -15,7 +15,6 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-#include "app/enter_presses.h"
 #include "app/guard.h"
 #include "app/mainwindow.h"
 #include "app/pictures.h"
@@ -256,11 +255,6 @@ bool rep_egr::eventFilter(QObject* watched, QEvent* event) {
         return true;
     }
     return QWidget::eventFilter(watched, event);
-}
-
-void rep_egr::keyPressEvent(QKeyEvent* e) {
-    if (enterPressesButton(this, e)) return;
-    QWidget::keyPressEvent(e);
 }
 
 void rep_egr::closeEvent(QCloseEvent* e) { e->ignore(); }

@@ -12,7 +12,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 
-#include "app/enter_presses.h"
 #include "app/guard.h"
 #include "app/mainwindow.h"
 #include "dbf/files.h"
@@ -136,9 +135,4 @@ void rep_egr_eess::verReporte() {
 void rep_egr_eess::closeEvent(QCloseEvent* e) {
     if (shown_) setShown(false);
     e->accept();
-}
-
-void rep_egr_eess::keyPressEvent(QKeyEvent* e) {
-    if (enterPressesButton(this, e)) return;
-    QWidget::keyPressEvent(e);
 }

@@ -16,6 +16,9 @@
 #include "app/guard.h"
 #include "app/return_watch.h"
 #include "app/shell/choice_box.h"
+#include "app/shell/folder_box.h"
+#include "core/paths.h"
+#include "core/text.h"
 
 namespace {
 
@@ -140,10 +143,10 @@ void config::refresh() {
         QSignalBlocker block(year);
         year->setValue(form_.year ? form_.year : year->minimum());
     }
-    rutaine->setText(q(form_.rutaine));
-    rutasae->setText(q(form_.rutasae));
-    rutain->setText(q(form_.rutain));
-    rutasa->setText(q(form_.rutasa));
+    // The folders as used on disk; the row keeps its own text.
+    for (auto [box, stored] : {std::pair{rutaine, &form_.rutaine}, std::pair{rutasae, &form_.rutasae},
+                               std::pair{rutain, &form_.rutain}, std::pair{rutasa, &form_.rutasa}})
+        showFolder(box, core::isBlank(*stored) ? std::string() : core::localPath(*stored, ctx_.folders));
     const auto& en = form_.enabled;
     level->setEnabled(en.level);
     year->setEnabled(en.year);

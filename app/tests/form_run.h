@@ -58,6 +58,26 @@ protected:
 
     size_t rows() { return form->form().store().table().liveCount(); }
 
+    // The last message the user saw: a message box, or the status window still shown.
+    QString lastBox() { return this->user().boxes.isEmpty() ? QString() : this->user().boxes.back(); }
+    static QString status() { return UserDriver::statusText(); }
+
+    // The user tries again and again to leave a field whose value stays refused: Enter,
+    // Tab and a click on a list each show `message` again, the focus stays in the field
+    // and the list clicked does not open.
+    // `inStatus`: the message is a status window's, not a message box's.
+    void refusedOnEveryTry(const char* field, const QString& message, const char* list, bool inStatus) {
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            this->user().boxes.clear();
+            if (attempt == 0) this->user().press(Qt::Key_Return);
+            else if (attempt == 1) this->user().press(Qt::Key_Tab);
+            else this->user().click(form->widget(list));
+            QCOMPARE(inStatus ? status() : lastBox(), message);
+            this->at(field);
+            QVERIFY(!QApplication::activePopupWidget());
+        }
+    }
+
     // "Buscar": in the finder the user types the clinical history number, Enter searches
     // and Enter in the list chooses; `opened` looks first at the finder as it opened.
     void findAndChoose(const char* finder, const QString& numhc, std::function<void(FinderWindow*)> opened = {}) {

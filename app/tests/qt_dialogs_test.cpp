@@ -120,12 +120,12 @@ private slots:
             lines = shownLines(box);
             plain = UserDriver::plainText(box);
         });
-        dialogs.message(shell::templateMessage(), "Aplicativo VAKO", core::Icon::None);
+        dialogs.message(shell::templateMessage(core::Folders::fromRoot("/srv/vak/")), "Aplicativo VAKO", core::Icon::None);
         QVERIFY(lines.size() > 4);
-        QVERIFY2(lines.filter("C:\\vak_app\\interfa\\egresos\\trama\\..").size() == 1, qPrintable(lines.join("|")));
-        QVERIFY2(lines.filter("C:\\vak_app\\interfa\\emergencia\\trama\\..").size() == 1, qPrintable(lines.join("|")));
+        QVERIFY2(lines.filter("/srv/vak/interfa/egresos/trama/..").size() == 1, qPrintable(lines.join("|")));
+        QVERIFY2(lines.filter("/srv/vak/interfa/emergencia/trama/..").size() == 1, qPrintable(lines.join("|")));
         // The box's text is still the message as written.
-        QCOMPARE(plain, QString::fromStdString(shell::templateMessage()).replace('\r', '\n'));
+        QCOMPARE(plain, QString::fromStdString(shell::templateMessage(core::Folders::fromRoot("/srv/vak/"))).replace('\r', '\n'));
     }
 
     // Before the main window shows, a box stands in the middle of the screen.

@@ -186,8 +186,8 @@ TEST(Send, AMonthWithoutRowsLeavesNoFileAndNoSummaryAndStillConcludes) {
     EXPECT_TRUE(fs::is_empty(s.dischargeOut()));
     EXPECT_TRUE(fs::is_empty(s.emergencyOut()));
     EXPECT_EQ(s.ui.texts("message"),
-              std::vector<std::string>{"Proceso concluido.\r\rEGRESOS:\rC:\\vak_app\\interfa\\egresos\\output\\\r\r"
-                                       "EMERGENCIAS:\rC:\\vak_app\\interfa\\emergencia\\output\\"});
+              std::vector<std::string>{"Proceso concluido.\r\rEGRESOS:\r" + s.dischargeOut() + "\r\rEMERGENCIAS:\r" +
+                                       s.emergencyOut()});
     EXPECT_EQ(s.ui.shown.back().kind, "open");
     // The folders actually written are opened.
     EXPECT_EQ(s.ui.texts("open"), (std::vector<std::string>{s.dischargeOut(), s.emergencyOut()}));
@@ -228,8 +228,8 @@ TEST(Send, AMissingOutputFolderIsSaidAndNothingIsWritten) {
     std::ofstream(s.dischargeOut() + "resumen_envio.txt") << "anterior\r\n";
     exchange::SendResult r = s.send();
     EXPECT_FALSE(r.sent);
-    EXPECT_EQ(r.message, "No existe la carpeta C:\\vak_app\\interfa\\emergencia\\output\\; no se generó ningún archivo. "
-                         "VERIFIQUE");
+    // The folder named is the one looked for on disk.
+    EXPECT_EQ(r.message, "No existe la carpeta " + s.emergencyOut() + "; no se generó ningún archivo. VERIFIQUE");
     EXPECT_EQ(s.summary(), "anterior\r\n");
     EXPECT_FALSE(s.exists(Kind::Discharges, "0000006213"));
 }

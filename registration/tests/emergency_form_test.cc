@@ -146,7 +146,7 @@ TEST_F(EmergencyTest, AnEmptyFormShowsEveryCheckInOrder) {
         "Falta seleccionar la DESTINO del paciente. VERIFIQUE",
         "Falta ingresar al MÉDICO responsable de la atención. VERIFIQUE",
         "El año de la FECHA DE EGRESO no coincide con el año de trabajo configurado. VERIFIQUE",
-        "Falta registrar la CAUSA EXTERNA (),\npara el motivo de atención . VERIFIQUE",
+        // No motive: no external-cause message with an empty range.
         "Corriga los errores mostrados y vuelva a GRABAR"};
     EXPECT_EQ(messages(), expected);
     EXPECT_TRUE(root.ui.texts("yesno").empty());

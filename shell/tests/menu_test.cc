@@ -30,9 +30,13 @@ TEST(Menu, BarsAreNumberedWithSeparatorsAndFollowTheLevel) {
     }
 }
 
-TEST(Menu, TemplateMessageNamesTheFixedFolders) {
-    std::string t = templateMessage();
-    EXPECT_NE(t.find("\r\rEGRESOS\rCopie el archivo DBF de la siguiente ruta: C:\\vak_app\\interfa\\egresos\\trama\\..\r"),
+TEST(Menu, TemplateMessageNamesTheTramaFoldersOnDisk) {
+    const core::Folders folders = core::Folders::fromRoot("/srv/vak/");
+    std::string t = templateMessage(folders);
+    EXPECT_NE(t.find("\r\rEGRESOS\rCopie el archivo DBF de la siguiente ruta: /srv/vak/interfa/egresos/trama/..\r"),
               std::string::npos);
+    EXPECT_NE(t.find("\r\rEMERGENCIAS\rCopie el archivo DBF de la siguiente ruta: /srv/vak/interfa/emergencia/trama/..\r"),
+              std::string::npos);
+    EXPECT_EQ(t.find("C:\\"), std::string::npos);
     EXPECT_EQ(t.back(), '\r');
 }

@@ -81,7 +81,9 @@ private slots:
         QVERIFY(sub->width() <= p->window().workspace()->width() && sub->height() <= p->window().workspace()->height());
         QCOMPARE(w->windowTitle(), QString::fromUtf8("Envio de información"));
         QCOMPARE(w->estab->currentData().toString(), QString("0000006213"));
-        QCOMPARE(w->dischargeFolder->text(), QString("C:\\vak_app\\interfa\\egresos\\output"));
+        // The folder used on disk, from its start; the row keeps "C:\vak_app\...".
+        QCOMPARE(w->dischargeFolder->text(), QString::fromStdString(in.dischargeOut()));
+        QCOMPARE(w->dischargeFolder->cursorPosition(), 0);
         QVERIFY(!w->estab->isEnabled() && !w->dischargeFolder->isEnabled());
         QCOMPARE(w->year->value(), 2024);
 
@@ -97,9 +99,10 @@ private slots:
         QTest::keyClick(w->month, Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget(), w->action);
         in.ui.shown.clear();
-        QTest::keyClick(w->action, Qt::Key_Space);
+        QTest::keyClick(w->action, Qt::Key_Return);   // Enter presses the focused button, as Space does
         QVERIFY2(in.ui.texts("message").size() == 1, in.ui.texts("message").empty() ? "" : in.ui.texts("message")[0].c_str());
         QVERIFY(in.ui.texts("message")[0].rfind("Proceso concluido.", 0) == 0);
+        QVERIFY(in.ui.texts("message")[0].find("EGRESOS:\r" + in.dischargeOut()) != std::string::npos);
         QVERIFY(fs::exists(in.dischargeOut() + "0000006213_EG_202404.dbf"));
         QVERIFY(fs::exists(in.dischargeOut() + "resumen_envio.txt"));
         QVERIFY(fs::exists(in.emergencyOut() + "0000006213_EM_202404.dbf"));
@@ -123,7 +126,7 @@ private slots:
         ExchangeWindow* w = open(*p, "d_recepcion", 8);
         QVERIFY(w);
         QVERIFY(!p->window().bar("administracion", 8)->isEnabled());
-        QCOMPARE(w->dischargeFolder->text(), QString("C:\\vak_app\\interfa\\egresos\\input"));
+        QCOMPARE(w->dischargeFolder->text(), QString::fromStdString(m.dischargeIn()));
         QCOMPARE(w->action->text(), QString("Recepcionar"));
         typePeriod(w, "2024", 3);
         m.ui.shown.clear();

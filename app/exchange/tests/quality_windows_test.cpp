@@ -107,7 +107,7 @@ private slots:
         QCOMPARE(w->windowTitle(), QString::fromUtf8("Control de calidad de información"));
         QCOMPARE(w->action->text(), QString("Evaluar"));
         QVERIFY(w->egresos->isChecked() && !w->emergencias->isChecked());
-        QCOMPARE(w->dischargeFolder->text(), QString("C:\\vak_app\\interfa\\egresos\\output"));
+        QCOMPARE(w->dischargeFolder->text(), QString::fromStdString(in->dischargeOut()));
         QWidget* sub = w->parentWidget();
         QVERIFY(sub->width() <= p->window().workspace()->width() && sub->height() <= p->window().workspace()->height());
 

@@ -4,6 +4,11 @@
 #include <QtTest>
 
 #include <QCheckBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QWheelEvent>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMdiSubWindow>
@@ -13,6 +18,7 @@
 #include "app/registration/egre_eme.h"
 #include "app/registration/heme.h"
 #include "app/tests/form_run.h"
+#include "app/tests/widget_steps.h"
 #include "core/text.h"
 
 namespace {
@@ -109,6 +115,17 @@ class EgreEmeRunTest : public QObject, protected FormRun<egre_eme> {
         FormRun<egre_eme>::findAndChoose("heme", numhc, [](FinderWindow* f) {
             QCOMPARE(f->windowTitle(), QString("Seleccionar EMERGENCIA"));
             QVERIFY(f->grid()->isColumnHidden(5));
+            // Every header and every patient's name is read whole.
+            QHeaderView* header = f->grid()->horizontalHeader();
+            for (int c = 0; c < 5; ++c) {
+                const QString caption = f->grid()->model()->headerData(c, Qt::Horizontal).toString();
+                for (const QString& line : caption.split('\n'))
+                    QVERIFY2(header->sectionSize(c) >= header->fontMetrics().horizontalAdvance(line), qPrintable(caption));
+                for (int r = 0; r < f->grid()->model()->rowCount(); ++r) {
+                    const QString cell = f->grid()->model()->index(r, c).data().toString();
+                    QVERIFY2(header->sectionSize(c) >= f->grid()->fontMetrics().horizontalAdvance(cell), qPrintable(cell));
+                }
+            }
         });
     }
 
@@ -220,6 +237,7 @@ private slots:
         user().click(form->button("btnNuevo"));
         enter("fecate", date(0));
         enter("horate", "2259");
+        pick("prioridad", "1");   // an empty list would keep the focus and spend the click
         QVERIFY(!line("ocama")->isEnabled());
         user().click(form->check("observ"));
         QVERIFY(form->check("observ")->isChecked());
@@ -231,6 +249,110 @@ private slots:
         at("fecegr");
         QVERIFY(!line("ocama")->isEnabled());
         QVERIFY(line("fecegr")->isEnabled());
+    }
+
+    // An acceptance check refuses on every try to leave its field, a click on the
+    // observation box or a list included, which then does not act; dates take digits.
+    void refusalsHoldOnEveryTry() {
+        start();
+        openFromTheMenu();
+        user().click(form->button("btnNuevo"));
+        at("fecate");
+        user().type(date(-1).remove('-'));
+        QCOMPARE(line("fecate")->displayText(), date(-1));
+        user().press(Qt::Key_Return);
+        enter("horate", "0800");
+        pick("prioridad", "2");
+        enter("numhc", "HC1");
+        pick("form_ing", "1");
+        at("tipodoc");
+        user().type("1");
+        user().press(Qt::Key_Return);
+        enter("doc_iden", "1234567");
+        QCOMPARE(lastBox(), QString::fromUtf8("Nro DNI inválido, VERIFIQUE"));
+        refusedOnEveryTry("doc_iden", QString::fromUtf8("Nro DNI inválido, VERIFIQUE"), "financia", false);
+        user().type("8");
+        user().press(Qt::Key_Return);
+        at("etnia");
+
+        clickInto("fecegr");   // the empty ethnicity lets the focus go, the search declined
+        user().press(Qt::Key_Home);   // the click left the cursor inside the mask
+        user().type(date(-2).remove('-'));
+        const QString before = QString::fromUtf8("La FECHA DE EGRESO no puede ser menor que la Fecha de Atención. VERIFIQUE");
+        refusedOnEveryTry("fecegr", before, "condicion", false);
+        user().click(form->check("observ"));
+        QCOMPARE(lastBox(), before);
+        QVERIFY(!form->check("observ")->isChecked());
+        at("fecegr");
+        // A date left unfinished names its fault.
+        user().press(Qt::Key_A, Qt::ControlModifier);
+        user().type("1-4-2025");
+        user().press(Qt::Key_Return);
+        QCOMPARE(status(), QString::fromUtf8("Fecha inválida. VERIFIQUE"));
+        at("fecegr");
+        QVERIFY(user().unexpected.isEmpty());
+    }
+
+    // The wheel over a list that has no focus scrolls the form and leaves the list alone.
+    void theWheelScrollsTheFormOverALists() {
+        start();
+        openFromTheMenu();
+        user().click(form->button("btnNuevo"));
+        QComboBox* type = form->combo("tipdiag3");
+        auto* bar = form->findChild<QScrollArea*>()->verticalScrollBar();
+        const int top = bar->value();
+        QVERIFY(bar->maximum() > top);
+        const QPoint at(type->width() / 2, type->height() / 2);
+        QWheelEvent wheel(at, type->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(type, &wheel);
+        UserDriver::settle();
+        QCOMPARE(type->currentIndex(), -1);
+        QVERIFY(bar->value() > top);
+        QVERIFY(form->form().field("tipdiag3").text.empty());
+    }
+
+    // A save with no motive says so once, without an external-cause message of no range.
+    void aSaveWithoutMotiveNamesNoExternalCause() {
+        start();
+        openFromTheMenu();
+        user().click(form->button("btnNuevo"));
+        save();
+        QVERIFY(user().boxes.contains(QString::fromUtf8("Falta seleccionar el MOTIVO DE ATENCIÓN. VERIFIQUE")));
+        for (const QString& b : user().boxes) QVERIFY2(!b.contains("CAUSA EXTERNA"), qPrintable(b));
+    }
+
+    // Each district row names its district box; a box the program empties, fills or
+    // switches off loses the red of an earlier failure.
+    void districtLabelsAndTheFailureColour() {
+        start();
+        openFromTheMenu();
+        QStringList labels;
+        for (QLabel* l : form->findChildren<QLabel*>()) labels << l->text();
+        QCOMPARE(labels.count("Dist."), 3);
+
+        user().click(form->button("btnNuevo"));
+        enter("fecate", date(0));
+        clickInto("fecegr");
+        user().press(Qt::Key_Tab);   // leaving the empty discharge date: red
+        QVERIFY(line("fecegr")->styleSheet().contains("255, 0, 0"));
+        enter("horegr", "1030");
+        pick("destino", "01");   // an empty list would keep the focus
+        user().click(form->check("observ"));
+        at("ofecing");
+        QVERIFY(!line("fecegr")->isEnabled());
+        QVERIFY(!line("fecegr")->styleSheet().contains("255, 0, 0"));
+
+        QComboBox* destino = form->combo("destino");
+        choose(form->combo("condicion"), "3");
+        choose(destino, "02");
+        line("des_ups")->setFocus();
+        UserDriver::settle();
+        user().click(form->widget("codpsal"));   // the empty destination service: red
+        QVERIFY(line("des_ups")->styleSheet().contains("255, 0, 0"));
+        choose(destino, "03");
+        QVERIFY(!line("des_ups")->isEnabled());
+        QVERIFY(!line("des_ups")->styleSheet().contains("255, 0, 0"));
     }
 
     void salirClosesTheFormAndGivesTheBarsBack() {

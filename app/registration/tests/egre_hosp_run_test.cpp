@@ -3,6 +3,7 @@
 // another, save, find, modify, delete and close.
 #include <QtTest>
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMdiSubWindow>
@@ -139,6 +140,77 @@ private slots:
         QCOMPARE(line("numhc")->text(), QString());
         QVERIFY(form->button("btnNuevo")->isEnabled());
         QVERIFY(user().unexpected.isEmpty());
+    }
+
+    // A refused date or number stays refused however the user tries to leave it, and
+    // Enter shows the same message as Tab; the dates take only digits under their mask.
+    void refusalsHoldOnEveryTryAndShowTheirMessage() {
+        start();
+        openFromTheMenu();
+        user().click(form->button("btnNuevo"));
+        clickInto("fecing");   // the empty number lets the focus go, with its message
+        const std::pair<QString, QString> refused[] = {{"1-4-2025", QString::fromUtf8("Fecha inválida. VERIFIQUE")},
+                                                       {"0104", QString::fromUtf8("Fecha inválida. VERIFIQUE")},
+                                                       {date(1), "Fecha futura. VERIFIQUE"}};
+        for (const auto& [typed, message] : refused) {
+            user().press(Qt::Key_A, Qt::ControlModifier);
+            user().type(typed);
+            refusedOnEveryTry("fecing", message, "condicion", true);
+        }
+        // Digits alone fill the mask.
+        user().press(Qt::Key_A, Qt::ControlModifier);
+        user().type(date(-5).remove('-'));
+        QCOMPARE(line("fecing")->displayText(), date(-5));
+        user().press(Qt::Key_Return);
+        at("fecegr");
+        user().type(date(-6).remove('-'));
+        refusedOnEveryTry("fecegr",
+                          QString::fromUtf8("Fecha Egreso no puede ser anterior a la fecha de Ingreso. VERIFIQUE"),
+                          "condicion", true);
+        user().press(Qt::Key_A, Qt::ControlModifier);
+        tabOut("fecegr", date(0));
+        QCOMPARE(line("totalest")->text(), QString("5"));
+        // The stay follows a change of the admission date too.
+        pick("condicion", "1");   // an empty list keeps the focus
+        clickInto("fecing");
+        user().press(Qt::Key_A, Qt::ControlModifier);
+        tabOut("fecing", date(-2));
+        QCOMPARE(line("totalest")->text(), QString("2"));
+
+        clickInto("doc_iden");
+        user().boxes.clear();
+        form->combo("tipodoc")->setFocus();
+        UserDriver::settle();
+        document("1", "1234567");
+        QCOMPARE(lastBox(), QString::fromUtf8("Nro DNI inválido, VERIFIQUE"));
+        refusedOnEveryTry("doc_iden", QString::fromUtf8("Nro DNI inválido, VERIFIQUE"), "financia", false);
+        user().type("8");
+        user().press(Qt::Key_Return);
+        at("etnia");
+        QVERIFY(user().unexpected.isEmpty());
+    }
+
+    // What the program writes is read from its start; a code box shows all its digits.
+    void textsAreReadFromTheirStart() {
+        start();
+        openFromTheMenu();
+        user().click(form->button("btnNuevo"));
+        clickInto("coddiag1");
+        enter("coddiag1", "A090");
+        QLineEdit* description = line("des_coddiag1");
+        QVERIFY(description->fontMetrics().horizontalAdvance(description->text()) > description->width());
+        QCOMPARE(description->cursorPosition(), 0);
+        // Eleven digits in the professional's box: the first is still in view at the end.
+        QLineEdit* code = line("codpsal");
+        code->setText("14012345601");
+        code->setCursorPosition(11);
+        code->grab();
+        QCOMPARE(code->cursorPositionAt(QPoint(code->contentsRect().left() + 3, code->height() / 2)), 0);
+        QComboBox* list = form->combo("tipodoc");
+        int widest = 0;
+        for (int i = 0; i < list->count(); ++i)
+            widest = std::max(widest, list->view()->fontMetrics().horizontalAdvance(list->itemText(i)));
+        QVERIFY(list->view()->minimumWidth() >= widest);
     }
 
     void salirClosesTheFormAndGivesTheBarsBack() {

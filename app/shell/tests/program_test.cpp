@@ -10,6 +10,7 @@
 #include "app/guard.h"
 #include "app/program.h"
 #include "app/shell/config_window.h"
+#include "core/scripted_dialogs.h"
 #include "core/settings_file.h"
 #include "shell/tests/fixture.h"
 #include "tools/demo/builder.h"
@@ -25,6 +26,33 @@ class ProgramTest : public QObject {
     }
 
 private slots:
+    // The first start's notice and the maintenance run's messages come over the main
+    // window and its picture.
+    void firstStartNoticesComeOverTheMainWindow() {
+        ShellRoot r;
+        baseTables(r);
+        struct Watching : core::ScriptedDialogs {
+            QWidget* main = nullptr;
+            std::vector<std::pair<std::string, bool>> seen;   // text, main window shown
+            void message(const std::string& text, const std::string& title, core::Icon icon) override {
+                seen.push_back({text, main && main->isVisible()});
+                ScriptedDialogs::message(text, title, icon);
+            }
+            void status(const std::string& text, int timeoutMs) override {
+                seen.push_back({text, main && main->isVisible()});
+                ScriptedDialogs::status(text, timeoutMs);
+            }
+        } ui;
+        Program p(r.ctx.folders, &ui);
+        ui.main = &p.window();
+        p.afterLogin(true);
+        QVERIFY(!ui.seen.empty());
+        QCOMPARE(ui.seen.front().first, std::string("PASO PREVIO: Configurar el Establecimiento."));
+        for (const auto& [text, shown] : ui.seen) QVERIFY2(shown, text.c_str());
+        p.window().workspace()->closeAllSubWindows();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
     void firstStartOpensTheConfigurationAndItsBarIsOffWhileOpen() {
         ShellRoot r;
         baseTables(r);
