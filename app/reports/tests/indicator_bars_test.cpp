@@ -84,6 +84,8 @@ class IndicatorBarsTest : public QObject, protected DischargeTyping {
         demo->generate(kRecords);
         demo->start();
         user().answer("Activar la búsqueda por descripción", Qt::Key_Escape);
+        // The demo's templates are .xltx: each report first says its .XLT is missing.
+        user().endWaits("No existe el archivo");
     }
     std::string data(const char* table) const { return demo->root + "/Data/" + table + ".dbf"; }
 
