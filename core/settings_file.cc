@@ -196,9 +196,9 @@ ReportSettings restoreSettings(const StoredSettings& s, int currentYear) {
     fixedCode(vm._vmservicio, 6, "000000");
     bool iniOk = take(s, "_vmfechaini", vm._vmfechaini);
     bool finOk = take(s, "_vmfechafin", vm._vmfechafin);
-    // A period is two real days of one year, the end not before the start.
-    const dbf::Date &a = vm._vmfechaini, &b = vm._vmfechafin;
-    bool periodOk = iniOk && finOk && a.valid() && b.valid() && a.year == b.year && !(b < a);
+    // Both dates are reset only when one is not a date: a period that spans two years
+    // stays, for the reports that count across them or say they cannot.
+    bool periodOk = iniOk && finOk && vm._vmfechaini.valid() && vm._vmfechafin.valid();
     if (!periodOk) {
         vm._vmfechaini = {currentYear, 1, 1};
         vm._vmfechafin = {currentYear, 12, 31};

@@ -86,9 +86,14 @@ TEST(SettingsFile, CodesOfAnotherFormFallBackToTheirNoneValue) {
         {"_vmnivel\tN\t2.5\n_vmentorno\tC\t34;D;01;R;02;M\n", "_vmentorno", ""},
         {"_vmnivel\tN\t8\n_vmentorno\tC\t15;LIMA;01;LIMA\n", "_vmentorno", ""},
         {"_vmfechaini\tD\t01-03-2016\n_vmfechafin\tD\t31-03-2016\n", "_vmfechaini", "01-03-2016"},
-        {"_vmfechaini\tD\t01-03-2016\n_vmfechafin\tD\t28-02-2016\n", "_vmfechaini", "01-01-2026"},
-        {"_vmfechaini\tD\t01-03-2015\n_vmfechafin\tD\t31-03-2016\n", "_vmfechaini", "01-01-2026"},
+        // Two dates stay as they are, whatever their years and order: the reports check them.
+        {"_vmfechaini\tD\t01-03-2016\n_vmfechafin\tD\t28-02-2016\n", "_vmfechaini", "01-03-2016"},
+        {"_vmfechaini\tD\t01-11-2015\n_vmfechafin\tD\t29-02-2016\n", "_vmfechaini", "01-11-2015"},
+        {"_vmfechaini\tD\t01-11-2015\n_vmfechafin\tD\t29-02-2016\n", "_vmfechafin", "29-02-2016"},
+        // One that is not a date resets both.
         {"_vmfechaini\tD\t\n_vmfechafin\tD\t31-03-2016\n", "_vmfechafin", "31-12-2026"},
+        {"_vmfechaini\tD\t31-02-2016\n_vmfechafin\tD\t31-03-2016\n", "_vmfechafin", "31-12-2026"},
+        {"_vmfechaini\tC\t01-03-2016\n_vmfechafin\tD\t31-03-2016\n", "_vmfechaini", "01-01-2026"},
     };
     for (const Case& c : cases) {
         TestDir dir;

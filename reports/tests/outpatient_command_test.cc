@@ -75,6 +75,8 @@ TEST(OutpatientCommand, helpAndFailures) {
     const std::vector<Saved> saved = {
         {[](core::ReportSettings& vm) { vm._vmgrupoprofesional = "04"; }, "Personal: grupo profesional"},
         {[](core::ReportSettings& vm) { vm._vmgrupoetnico = "01"; }, "Etnia: grupo étnico"},
+        // A saved period over two years is kept at start-up, for the report to refuse.
+        {[](core::ReportSettings& vm) { vm._vmfechaini = {2013, 11, 1}; }, "El periodo de fechas debe corresponder al mismo Año"},
     };
     for (const Saved& s : saved) {
         core::ReportSettings vm;
