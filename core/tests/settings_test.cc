@@ -1,6 +1,15 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
 #include <fstream>
+#include <functional>
+#include <future>
 
 #include "core/dates.h"
 #include "core/settings_file.h"
@@ -108,5 +117,55 @@ TEST(SettingsFile, CodesOfAnotherFormFallBackToTheirNoneValue) {
         if (std::string(c.setting) == "_vmentorno" && c.expected.empty()) {
             EXPECT_EQ(vm._vmnivel, 5) << c.lines;
         }
+    }
+}
+
+// The settings file comes from outside: only a regular file of a bounded size is read,
+// at once; anything else gives every setting its default.
+TEST(SettingsFile, OnlyARegularFileOfBoundedSizeIsRead) {
+    const std::string good = "_vmservicio\tC\t240100\n";
+    // `good`, then skipped lines up to `size` bytes.
+    auto padded = [&](size_t size) {
+        std::string s = good;
+        while (s.size() < size) s += std::string(std::min<size_t>(99, size - s.size() - 1), '#') + "\n";
+        return s;
+    };
+    struct Case {
+        const char* what;
+        std::function<void(const std::string& path, const TestDir& dir)> make;
+        bool read;
+    };
+    const std::vector<Case> cases = {
+        {"a regular file", [&](const std::string& p, const TestDir&) { std::ofstream(p) << good; }, true},
+        {"one at the limit", [&](const std::string& p, const TestDir&) { std::ofstream(p) << padded(kSettingsFileLimit); },
+         true},
+        {"one byte past it",
+         [&](const std::string& p, const TestDir&) { std::ofstream(p) << padded(kSettingsFileLimit + 1); }, false},
+        {"a link to a regular file",
+         [&](const std::string& p, const TestDir& d) {
+             std::ofstream(d.file("real.mem")) << good;
+             std::filesystem::create_symlink(d.file("real.mem"), p);
+         },
+         true},
+        {"a link to /dev/zero", [](const std::string& p, const TestDir&) { std::filesystem::create_symlink("/dev/zero", p); },
+         false},
+        {"a FIFO", [](const std::string& p, const TestDir&) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }, false},
+        {"a folder", [](const std::string& p, const TestDir&) { std::filesystem::create_directory(p); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestDir dir;
+        const std::string p = dir.file("vak_app.mem");
+        c.make(p, dir);
+        auto reading = std::async(std::launch::async, [&] { return readSettingsFile(p); });
+        if (reading.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+            // A reader held by a FIFO: a writer that comes and goes lets it end.
+            const int fd = ::open(p.c_str(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0) ::close(fd);
+            ADD_FAILURE() << "the read did not end";
+        }
+        const StoredSettings s = reading.get();
+        EXPECT_EQ(!s.empty(), c.read);
+        EXPECT_EQ(restoreSettings(s, 2026)._vmservicio, c.read ? "240100" : "000000");
     }
 }
