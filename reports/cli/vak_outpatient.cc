@@ -4,6 +4,7 @@
 // Reportes/. Messages go to the terminal; nothing is opened on the desktop.
 #include <cstdio>
 #include <exception>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -53,8 +54,9 @@ public:
 }  // namespace
 
 int main(int argc, char** argv) {
-    const auto line = core::readCommandLine(argc, argv, "vak_outpatient", "el programa", usage, [](std::string_view n) {
-        return reports::findOutpatientProgram(n) != nullptr;
+    const core::CommandSpec spec{"vak_outpatient", usage};
+    const auto line = core::readCommandLine(argc, argv, spec, "el programa", [](std::string_view n) {
+        return reports::findOutpatientProgram(n) ? std::optional<size_t>(0) : std::nullopt;
     });
     if (const int* code = std::get_if<int>(&line)) return *code;
     const core::CommandRun& run = std::get<core::CommandRun>(line);
