@@ -14,6 +14,7 @@
 #include "tools/demo/builder.h"
 #include "tools/demo/csv.h"
 #include "tools/demo/embedded.h"
+#include "tools/demo/generator.h"
 #include "tools/demo/password.h"
 #include "tools/demo/templates.h"
 #include "tools/tests/helpers.h"
@@ -308,13 +309,51 @@ TEST(DemoRootBuild, RefusesAForeignFolderAndReplacesItsOwn) {
     fs::remove(dir.path() / "nota.txt");
     buildDemoRoot(dir.str());
     { std::ofstream(dir.path() / "Data" / "extra.dbf") << "x"; }
-    buildDemoRoot(dir.str());
+    buildDemoRoot(dir.str(), ExistingRoot::Replace);
     EXPECT_FALSE(fs::exists(dir.path() / "Data" / "extra.dbf"));
+    EXPECT_TRUE(fs::exists(dir.path() / "Data" / "cie10.dbf"));
+    // A build cut short before its tables is built again without being asked.
+    fs::remove_all(dir.path() / "Data");
+    buildDemoRoot(dir.str());
     EXPECT_TRUE(fs::exists(dir.path() / "Data" / "cie10.dbf"));
 
     test::ScratchDir file("file");
     { std::ofstream(file.path()) << "no soy carpeta"; }
     EXPECT_THROW(buildDemoRoot(file.str()), std::runtime_error);
+}
+
+// A root that holds tables keeps its records: a build refuses it unless told to replace
+// it, and the templates alone can be written into it.
+TEST(DemoRootBuild, KeepsTheRecordsOfARootUnlessToldToReplaceIt) {
+    test::ScratchDir dir("records");
+    buildDemoRoot(dir.str());
+    const std::string data = dir.str() + "/Data";
+    {
+        dbf::Table egresos = dbf::Table::open(data + "/egresos.dbf");
+        generateDischarges(egresos, data, 50, 2024, 3);
+    }
+    const fs::path templ = dir.path() / "Plantillas" / "R02_Egr_Meses.xltx";
+    fs::remove(templ);
+    { std::ofstream(dir.path() / "Plantillas" / "de_usuario.xltx") << "mía"; }
+
+    EXPECT_THROW(buildDemoRoot(dir.str()), RootHoldsTables);
+    EXPECT_EQ(load(data, "egresos").size(), 50u);
+    EXPECT_FALSE(fs::exists(templ));
+
+    writeDemoTemplates(dir.str());
+    EXPECT_EQ(load(data, "egresos").size(), 50u);
+    for (const std::string& name : templateNames())
+        EXPECT_TRUE(fs::is_regular_file(dir.path() / "Plantillas" / (name + ".xltx"))) << name;
+    EXPECT_TRUE(fs::exists(dir.path() / "Plantillas" / "de_usuario.xltx"));
+
+    buildDemoRoot(dir.str(), ExistingRoot::Replace);
+    EXPECT_TRUE(load(data, "egresos").empty());
+
+    // The templates go only into a root.
+    test::ScratchDir none("none");
+    fs::create_directories(none.path());
+    EXPECT_THROW(writeDemoTemplates(none.str()), std::runtime_error);
+    EXPECT_TRUE(fs::is_empty(none.path()));
 }
 
 }  // namespace
