@@ -19,7 +19,7 @@ COMMANDS = {
     demo_root: (["raiz"], [], ["raiz", "otra"]),
     gen_records: (["raiz", "egresos", "10"], ["raiz", "egresos"], ["raiz", "egresos", "10", "2024", "1", "x"]),
     script: (["r_plano", "raiz"], [], ["r_plano", "raiz", "otra"]),
-    outpatient: (["programa1", "raiz"], [], ["programa1", "raiz", "otra"]),
+    outpatient: (["programa1", "raiz"], ["r_gene11"], ["r_gene11", "A", "raiz", "otra"]),
     dbf_tool: (["dump", "t.dbf"], ["dump"], ["sample", "t.dbf", "dbase3", "x"]),
 }
 
