@@ -26,7 +26,7 @@ struct CommandRun {
 // readArguments, 2 also for an unknown name (`what`, as "el programa", is said in the
 // message), 1 for a root without a data folder; each with its message on stderr.
 // `takes` gives how many arguments of its own a name takes; nothing for an unknown name.
-std::variant<int, CommandRun> readCommandLine(int argc, char** argv, const CommandSpec& spec, const char* what,
+std::variant<int, CommandRun> readCommandLine(int argc, char** argv, const CommandSyntax& syntax, const char* what,
                                               const std::function<std::optional<size_t>(std::string_view)>& takes);
 
 }  // namespace core

@@ -8,13 +8,13 @@ bool CommandArguments::has(std::string_view option) const {
     return std::find(options.begin(), options.end(), option) != options.end();
 }
 
-int refuseArguments(const CommandSpec& spec, const std::string& why) {
-    std::fprintf(stderr, "%s: %s\n\n", spec.command, why.c_str());
-    spec.usage(stderr);
+int refuseArguments(const CommandSyntax& syntax, const std::string& why) {
+    std::fprintf(stderr, "%s: %s\n\n", syntax.command, why.c_str());
+    syntax.usage(stderr);
     return 2;
 }
 
-std::variant<int, CommandArguments> readArguments(int argc, char** argv, const CommandSpec& spec) {
+std::variant<int, CommandArguments> readArguments(int argc, char** argv, const CommandSyntax& syntax) {
     CommandArguments line;
     bool optionsEnd = false;
     std::string unknown;
@@ -26,18 +26,18 @@ std::variant<int, CommandArguments> readArguments(int argc, char** argv, const C
             optionsEnd = true;
         } else if (word == "--help" || word == "-h") {
             // The help wins over anything else on the line.
-            spec.usage(stdout);
+            syntax.usage(stdout);
             return 0;
-        } else if (std::find(spec.options.begin(), spec.options.end(), word) != spec.options.end()) {
+        } else if (std::find(syntax.options.begin(), syntax.options.end(), word) != syntax.options.end()) {
             if (!line.has(word)) line.options.emplace_back(word);
         } else if (unknown.empty()) {
             unknown = word;
         }
     }
-    if (!unknown.empty()) return refuseArguments(spec, "opción desconocida \"" + unknown + "\".");
-    if (line.arguments.size() < spec.minArguments) return refuseArguments(spec, "faltan argumentos.");
-    if (line.arguments.size() > spec.maxArguments)
-        return refuseArguments(spec, "sobra el argumento \"" + line.arguments[spec.maxArguments] + "\".");
+    if (!unknown.empty()) return refuseArguments(syntax, "opción desconocida \"" + unknown + "\".");
+    if (line.arguments.size() < syntax.minArguments) return refuseArguments(syntax, "faltan argumentos.");
+    if (line.arguments.size() > syntax.maxArguments)
+        return refuseArguments(syntax, "sobra el argumento \"" + line.arguments[syntax.maxArguments] + "\".");
     return line;
 }
 

@@ -16,7 +16,7 @@
 
 namespace core {
 
-struct CommandSpec {
+struct CommandSyntax {
     const char* command;                      // as the messages name it, "vak_demo_root"
     std::function<void(std::FILE*)> usage;    // the usage text, ending in a line break
     std::vector<std::string> options;         // the options it knows, "--reemplazar"
@@ -33,9 +33,9 @@ struct CommandArguments {
 // The arguments of the line, or the exit status of one that runs nothing: 0 after the
 // usage on stdout; 2 after a message naming what is wrong (an unknown option, an
 // argument missing or one too many) and the usage, on stderr.
-std::variant<int, CommandArguments> readArguments(int argc, char** argv, const CommandSpec& spec);
+std::variant<int, CommandArguments> readArguments(int argc, char** argv, const CommandSyntax& syntax);
 
 // A refusal found by the command itself: "<command>: <why>" and the usage on stderr; 2.
-int refuseArguments(const CommandSpec& spec, const std::string& why);
+int refuseArguments(const CommandSyntax& syntax, const std::string& why);
 
 }  // namespace core

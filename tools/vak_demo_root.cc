@@ -26,12 +26,12 @@ void usage(std::FILE* to) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const core::CommandSpec spec{"vak_demo_root", usage, {kReplace, kTemplatesOnly}, 1, 1};
-    const auto line = core::readArguments(argc, argv, spec);
+    const core::CommandSyntax syntax{"vak_demo_root", usage, {kReplace, kTemplatesOnly}, 1, 1};
+    const auto line = core::readArguments(argc, argv, syntax);
     if (const int* code = std::get_if<int>(&line)) return *code;
     const core::CommandArguments& args = std::get<core::CommandArguments>(line);
     if (args.has(kReplace) && args.has(kTemplatesOnly))
-        return core::refuseArguments(spec, "--reemplazar y --solo-plantillas no van juntas.");
+        return core::refuseArguments(syntax, "--reemplazar y --solo-plantillas no van juntas.");
     const std::string& root = args.arguments[0];
     try {
         if (args.has(kTemplatesOnly)) {

@@ -36,26 +36,26 @@ void usage(std::FILE* to) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const core::CommandSpec spec{"vak_gen_records", usage, {}, 3, 5};
-    const auto line = core::readArguments(argc, argv, spec);
+    const core::CommandSyntax syntax{"vak_gen_records", usage, {}, 3, 5};
+    const auto line = core::readArguments(argc, argv, syntax);
     if (const int* code = std::get_if<int>(&line)) return *code;
     const std::vector<std::string>& args = std::get<core::CommandArguments>(line).arguments;
     const std::string& root = args[0];
     const std::string& kind = args[1];
     if (kind != "egresos" && kind != "emergencias" && kind != "qor")
-        return core::refuseArguments(spec, "tipo de registro desconocido \"" + kind + "\".");
+        return core::refuseArguments(syntax, "tipo de registro desconocido \"" + kind + "\".");
     size_t n = 0;
     if (!parse(args[2], n) || n == 0 || n > 50000000)
-        return core::refuseArguments(spec, "cantidad no válida \"" + args[2] + "\" (de 1 a 50000000).");
+        return core::refuseArguments(syntax, "cantidad no válida \"" + args[2] + "\" (de 1 a 50000000).");
     std::time_t now = std::time(nullptr);
     std::tm tm{};
     localtime_r(&now, &tm);
     int year = tm.tm_year + 1900;
     if (args.size() > 3 && (!parse(args[3], year) || year < 2000))
-        return core::refuseArguments(spec, "año no válido \"" + args[3] + "\".");
+        return core::refuseArguments(syntax, "año no válido \"" + args[3] + "\".");
     uint32_t seed = 1;
     if (args.size() > 4 && !parse(args[4], seed))
-        return core::refuseArguments(spec, "semilla no válida \"" + args[4] + "\".");
+        return core::refuseArguments(syntax, "semilla no válida \"" + args[4] + "\".");
     try {
         auto dataDir = dbf::findNoCase(root + "/Data");
         if (!dataDir) throw std::runtime_error("No existe la carpeta Data en " + root);

@@ -18,8 +18,8 @@ Read read(std::vector<std::string> words) {
     words.insert(words.begin(), "cmd");
     std::vector<char*> argv;
     for (std::string& w : words) argv.push_back(w.data());
-    const core::CommandSpec spec{"cmd", [](std::FILE*) {}, {"--reemplazar", "--solo-plantillas"}, 1, 2};
-    const auto line = core::readArguments(static_cast<int>(argv.size()), argv.data(), spec);
+    const core::CommandSyntax syntax{"cmd", [](std::FILE*) {}, {"--reemplazar", "--solo-plantillas"}, 1, 2};
+    const auto line = core::readArguments(static_cast<int>(argv.size()), argv.data(), syntax);
     if (const int* code = std::get_if<int>(&line)) return {*code, {}, {}};
     const core::CommandArguments& a = std::get<core::CommandArguments>(line);
     return {-1, a.arguments, a.options};

@@ -117,18 +117,18 @@ void usage(std::FILE* to) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const core::CommandSpec spec{"dbf_tool", usage, {}, 2, 3};
-    const auto line = core::readArguments(argc, argv, spec);
+    const core::CommandSyntax syntax{"dbf_tool", usage, {}, 2, 3};
+    const auto line = core::readArguments(argc, argv, syntax);
     if (const int* code = std::get_if<int>(&line)) return *code;
     const std::vector<std::string>& args = std::get<core::CommandArguments>(line).arguments;
     try {
         if (args[0] == "dump" && args.size() == 2) return dump(args[1]);
         if (args[0] == "sample" && args.size() == 3 && (args[2] == "dbase3" || args[2] == "extended"))
             return sample(args[1], args[2] == "dbase3" ? Format::DBase3 : Format::Extended);
-        if (args[0] != "dump" && args[0] != "sample") return core::refuseArguments(spec, "orden desconocida \"" + args[0] + "\".");
+        if (args[0] != "dump" && args[0] != "sample") return core::refuseArguments(syntax, "orden desconocida \"" + args[0] + "\".");
         if (args[0] == "sample" && args.size() == 3)
-            return core::refuseArguments(spec, "formato desconocido \"" + args[2] + "\" (dbase3 o extended).");
-        return core::refuseArguments(spec, args.size() == 2 ? "faltan argumentos." : "sobra el argumento \"" + args[2] + "\".");
+            return core::refuseArguments(syntax, "formato desconocido \"" + args[2] + "\" (dbase3 o extended).");
+        return core::refuseArguments(syntax, args.size() == 2 ? "faltan argumentos." : "sobra el argumento \"" + args[2] + "\".");
     } catch (const std::exception& e) {
         std::cerr << e.what() << "\n";
         return 1;

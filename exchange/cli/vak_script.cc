@@ -28,8 +28,8 @@ void usage(std::FILE* to) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const core::CommandSpec spec{"vak_script", usage};
-    const auto line = core::readCommandLine(argc, argv, spec, "el script", [](std::string_view n) {
+    const core::CommandSyntax syntax{"vak_script", usage};
+    const auto line = core::readCommandLine(argc, argv, syntax, "el script", [](std::string_view n) {
         return exchange::isOperatorScript(std::string(n)) ? std::optional<size_t>(0) : std::nullopt;
     });
     if (const int* code = std::get_if<int>(&line)) return *code;

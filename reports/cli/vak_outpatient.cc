@@ -70,8 +70,8 @@ public:
 }  // namespace
 
 int main(int argc, char** argv) {
-    const core::CommandSpec spec{"vak_outpatient", usage};
-    const auto line = core::readCommandLine(argc, argv, spec, "el programa", [](std::string_view n) {
+    const core::CommandSyntax syntax{"vak_outpatient", usage};
+    const auto line = core::readCommandLine(argc, argv, syntax, "el programa", [](std::string_view n) {
         if (n == kReportWithKind) return std::optional<size_t>(1);
         return reports::findOutpatientProgram(n) ? std::optional<size_t>(0) : std::nullopt;
     });
