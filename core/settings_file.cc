@@ -1,9 +1,11 @@
 #include "core/settings_file.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
-#include <fstream>
+#include <cerrno>
+#include <optional>
 #include <sstream>
 #include <vector>
 
@@ -128,11 +130,42 @@ bool scopeFits(double level, const std::string& unit) {
     }
 }
 
+// The bytes of a regular file of at most `limit` bytes; nothing for anything else (a
+// device, a FIFO, a folder, a longer file). A FIFO does not hold the open up.
+std::optional<std::string> readBoundedFile(const std::string& path, size_t limit) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return std::nullopt;
+    std::optional<std::string> out;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<unsigned long long>(st.st_size) <= limit) {
+        // Read one byte past the limit: a file that grew meanwhile is refused as well.
+        std::string bytes(limit + 1, '\0');
+        size_t got = 0;
+        for (;;) {
+            const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) {
+                if (n == 0 && got <= limit) {
+                    bytes.resize(got);
+                    out = std::move(bytes);
+                }
+                break;
+            }
+            got += static_cast<size_t>(n);
+            if (got > limit) break;
+        }
+    }
+    ::close(fd);
+    return out;
+}
+
 }  // namespace
 
 StoredSettings readSettingsFile(const std::string& path) {
     StoredSettings out;
-    std::ifstream in(dbf::findNoCase(path).value_or(path), std::ios::binary);
+    const std::optional<std::string> bytes = readBoundedFile(dbf::findNoCase(path).value_or(path), kSettingsFileLimit);
+    if (!bytes) return out;
+    std::istringstream in(*bytes);
     std::string line;
     while (std::getline(in, line)) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
@@ -196,9 +229,9 @@ ReportSettings restoreSettings(const StoredSettings& s, int currentYear) {
     fixedCode(vm._vmservicio, 6, "000000");
     bool iniOk = take(s, "_vmfechaini", vm._vmfechaini);
     bool finOk = take(s, "_vmfechafin", vm._vmfechafin);
-    // A period is two real days of one year, the end not before the start.
-    const dbf::Date &a = vm._vmfechaini, &b = vm._vmfechafin;
-    bool periodOk = iniOk && finOk && a.valid() && b.valid() && a.year == b.year && !(b < a);
+    // Both dates are reset only when one is not a date: a period that spans two years
+    // stays, for the reports that count across them or say they cannot.
+    bool periodOk = iniOk && finOk && vm._vmfechaini.valid() && vm._vmfechafin.valid();
     if (!periodOk) {
         vm._vmfechaini = {currentYear, 1, 1};
         vm._vmfechafin = {currentYear, 12, 31};

@@ -13,7 +13,12 @@ namespace core {
 
 using StoredSettings = std::map<std::string, dbf::Value>;
 
-// What the file holds; empty when it does not exist. Lines that cannot be read are skipped.
+// The longest settings file read: a real one is about 700 bytes.
+inline constexpr size_t kSettingsFileLimit = 256 * 1024;
+
+// What the file holds; empty when it does not exist, is not a regular file (a device, a
+// FIFO, a folder) or is longer than kSettingsFileLimit. Lines that cannot be read are
+// skipped.
 StoredSettings readSettingsFile(const std::string& path);
 // Writes every setting, replacing the file (through a new file renamed over it).
 void writeSettingsFile(const std::string& path, const ReportSettings& vm);

@@ -109,6 +109,8 @@ struct Kind {
         map;
     // The clean-up steps, in their order; false when a move was left undone.
     std::function<bool(dbf::Record&, const shell::EstablishmentPlaces&)> clean;
+    // Whether `fechareg` is the run's time; the emergencies bring their own.
+    bool stampRunTime = true;
 };
 
 MigrationResult migrate(const core::Folders& folders, const Kind& kind) {
@@ -156,7 +158,7 @@ MigrationResult migrate(const core::Folders& folders, const Kind& kind) {
                 if (unfit) ++res.unfit[column];
             };
             kind.map(row, key, *place, set);
-            rec["fechareg"] = runTime;
+            if (kind.stampRunTime) rec["fechareg"] = runTime;
             rec["estado"] = 4;
             if (!kind.clean(rec, master)) ++res.movesLeft;
             sink.put(rec);
@@ -273,7 +275,7 @@ MigrationResult _migra_egr(const core::Folders& folders) {
 
 MigrationResult _migra_eme(const core::Folders& folders) {
     Kind k{"EMERGENCIASXXX.dbf", "emergencias_imp.dbf", "EMERGENCIAS_OK.dbf", shell::RecordTable::Emergencies,
-           "em_codest", {"em_codest", "em_apenom"}, {}, cleanEmergency};
+           "em_codest", {"em_codest", "em_apenom"}, {}, cleanEmergency, false};
     for (const auto& [column, legacy] : kEmergencyColumns)
         if (std::find(k.legacyColumns.begin(), k.legacyColumns.end(), legacy) == k.legacyColumns.end())
             k.legacyColumns.push_back(legacy);

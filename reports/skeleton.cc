@@ -74,8 +74,8 @@ void writeResultRows(workbook::Workbook&, workbook::Sheet& sheet, const ReportDe
 }
 
 std::optional<std::filesystem::path> findReportTemplate(core::Context& ctx, const std::string& name) {
-    // The .xltx the workbook layer reads comes first: no wait for an old .XLT.
-    for (const char* ext : {".XLTX", ".XLT"}) {
+    // ".XLT" first: a template kept only as ".XLTX" says so before it is used.
+    for (const char* ext : {".XLT", ".XLTX"}) {
         if (!name.empty()) {
             auto found = workbook::findNoCase(ctx.folders.root, std::filesystem::path("Plantillas") / (name + ext));
             if (found && std::filesystem::is_regular_file(*found)) return found;

@@ -142,9 +142,9 @@ inline constexpr const char* kNoExcel =
     "No se puede procesar el archivo porque no tiene la aplicación\rMicrosoft Excel instalada en su computador.";
 inline constexpr const char* kNoExcelTitle = "Exportar a Excel";
 
-// The template check: <name>.XLTX, then <name>.XLT, in the templates folder (names
+// The template check: <name>.XLT, then <name>.XLTX, in the templates folder (names
 // matched without regard to letter case); each one missing is said in the status
-// window for up to 10 seconds. Nothing when neither exists.
+// window for up to 10 seconds, or until a key or a click. Nothing when neither exists.
 std::optional<std::filesystem::path> findReportTemplate(core::Context& ctx, const std::string& name);
 
 // A whole run. Failures of the tables or of the template (missing table, damaged

@@ -1,5 +1,9 @@
 #include "reports/stored_rows.h"
 
+#include <algorithm>
+#include <cmath>
+#include <string>
+
 #include "core/table_export.h"
 #include "reports/caption.h"
 #include "workbook/cellref.h"
@@ -40,13 +44,29 @@ void writeStoredRows(workbook::Sheet& sheet, std::uint32_t firstRow, const Resul
     if (sortTo > 0) sheet.sort(workbook::cellName(firstRow, 1) + ":" + workbook::cellName(row, sortTo), {{1, true}});
 }
 
-void formatColumns(workbook::Sheet& sheet, const std::vector<SheetColumn>& columns, const std::string& countPrefix) {
+double countWidth(double count) {
+    const std::string digits = std::to_string(std::llround(std::fabs(count)));
+    const size_t separators = (digits.size() - 1) / 3;
+    // LibreOffice shows "###" for "10,000" in a column of 6 and for "1,000,000" in one of 9.
+    return static_cast<double>(digits.size() + separators + (count < 0 ? 1 : 0) + 1);
+}
+
+void formatColumns(workbook::Sheet& sheet, const std::vector<SheetColumn>& columns, const std::string& countPrefix,
+                   const ResultRows& rows) {
     workbook::Format count;
     count.numberFormat = workbook::kCountFormat;
     for (size_t i = 0; i < columns.size(); ++i) {
         const std::string letters = f_celdaC(static_cast<int>(i + 1));
-        if (columns[i].field.rfind(countPrefix, 0) == 0) sheet.format(letters + ":" + letters, count);
-        sheet.setColumnWidth(letters, columns[i].width);
+        double width = columns[i].width;
+        if (columns[i].field.rfind(countPrefix, 0) == 0) {
+            sheet.format(letters + ":" + letters, count);
+            const int field = rows.field(columns[i].field);
+            if (width > 0 && field >= 0)
+                for (const std::vector<workbook::Value>& values : rows.rows)
+                    if (const double* n = std::get_if<double>(&values[static_cast<size_t>(field)]))
+                        width = std::max(width, countWidth(*n));
+        }
+        sheet.setColumnWidth(letters, width);
     }
 }
 

@@ -28,8 +28,15 @@ void storeResult(ReportRun& run, const std::function<std::vector<dbf::Record>(co
 void writeStoredRows(workbook::Sheet& sheet, std::uint32_t firstRow, const ResultRows& rows,
                      const std::vector<SheetColumn>& columns, std::uint32_t sortTo, const std::string& program);
 
+// The width a count takes under the count-column number format: its digits, their
+// thousands separators, its sign and the format's padding.
+double countWidth(double count);
+
 // Every entry's width on its whole column (0 hides it), and the count-column number
-// format on the columns whose field begins with `countPrefix`.
-void formatColumns(workbook::Sheet& sheet, const std::vector<SheetColumn>& columns, const std::string& countPrefix);
+// format on the columns whose field begins with `countPrefix`. A count column shown is
+// widened to its largest figure of `rows`, never narrower than its entry's width, so
+// that no figure shows as "###".
+void formatColumns(workbook::Sheet& sheet, const std::vector<SheetColumn>& columns, const std::string& countPrefix,
+                   const ResultRows& rows);
 
 }  // namespace reports

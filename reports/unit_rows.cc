@@ -451,7 +451,7 @@ ReportDefinition unitRowDefinition(UnitRowReport r) {
         } else {
             writeStoredRows(rows, report->firstRow, run.xDataReporte, def.columns, report->sortTo, def.program);
         }
-        formatColumns(rows, def.columns, report->countPrefix);
+        formatColumns(rows, def.columns, report->countPrefix, run.xDataReporte);
     };
     return d;
 }

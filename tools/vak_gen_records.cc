@@ -1,6 +1,6 @@
 // vak_gen_records <root> egresos|emergencias|qor N [year] [seed]: appends N synthetic
 // records to the record table (or the outpatient attention table) of a root folder's
-// data folder.
+// data folder, of the current year unless another is given.
 #include <charconv>
 #include <cstdio>
 #include <ctime>
@@ -8,7 +8,10 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <variant>
+#include <vector>
 
+#include "core/command_options.h"
 #include "dbf/files.h"
 #include "dbf/table.h"
 #include "tools/demo/attentions.h"
@@ -22,39 +25,37 @@ bool parse(std::string_view s, T& out) {
     return ec == std::errc() && end == s.data() + s.size();
 }
 
-int usage() {
-    std::fprintf(stderr, "Uso: vak_gen_records <carpeta raíz> egresos|emergencias|qor <cantidad> [año] [semilla]\n");
-    return 2;
+void usage(std::FILE* to) {
+    std::fprintf(to,
+                 "Uso: vak_gen_records <carpeta raíz> egresos|emergencias|qor <cantidad> [año] [semilla]\n"
+                 "Agrega registros sintéticos a una tabla de la carpeta Data de una carpeta raíz: egresos,\n"
+                 "emergencias o las atenciones de consulta externa (qor). El año es el actual si no se\n"
+                 "indica otro (el periodo de los reportes al empezar); la semilla, 1.\n");
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 4 || argc > 6) return usage();
-    const std::string root = argv[1];
-    const std::string kind = argv[2];
-    if (kind != "egresos" && kind != "emergencias" && kind != "qor") {
-        std::fprintf(stderr, "vak_gen_records: tipo de registro desconocido \"%s\"\n", argv[2]);
-        return usage();
-    }
+    const core::CommandSyntax syntax{"vak_gen_records", usage, {}, 3, 5};
+    const auto line = core::readArguments(argc, argv, syntax);
+    if (const int* code = std::get_if<int>(&line)) return *code;
+    const std::vector<std::string>& args = std::get<core::CommandArguments>(line).arguments;
+    const std::string& root = args[0];
+    const std::string& kind = args[1];
+    if (kind != "egresos" && kind != "emergencias" && kind != "qor")
+        return core::refuseArguments(syntax, "tipo de registro desconocido \"" + kind + "\".");
     size_t n = 0;
-    if (!parse(argv[3], n) || n == 0 || n > 50000000) {
-        std::fprintf(stderr, "vak_gen_records: cantidad no válida \"%s\" (de 1 a 50000000)\n", argv[3]);
-        return 2;
-    }
+    if (!parse(args[2], n) || n == 0 || n > 50000000)
+        return core::refuseArguments(syntax, "cantidad no válida \"" + args[2] + "\" (de 1 a 50000000).");
     std::time_t now = std::time(nullptr);
     std::tm tm{};
     localtime_r(&now, &tm);
     int year = tm.tm_year + 1900;
-    if (argc > 4 && (!parse(argv[4], year) || year < 2000)) {
-        std::fprintf(stderr, "vak_gen_records: año no válido \"%s\"\n", argv[4]);
-        return 2;
-    }
+    if (args.size() > 3 && (!parse(args[3], year) || year < 2000))
+        return core::refuseArguments(syntax, "año no válido \"" + args[3] + "\".");
     uint32_t seed = 1;
-    if (argc > 5 && !parse(argv[5], seed)) {
-        std::fprintf(stderr, "vak_gen_records: semilla no válida \"%s\"\n", argv[5]);
-        return 2;
-    }
+    if (args.size() > 4 && !parse(args[4], seed))
+        return core::refuseArguments(syntax, "semilla no válida \"" + args[4] + "\".");
     try {
         auto dataDir = dbf::findNoCase(root + "/Data");
         if (!dataDir) throw std::runtime_error("No existe la carpeta Data en " + root);

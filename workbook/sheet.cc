@@ -737,6 +737,36 @@ void Sheet::setRowHeight(std::uint32_t row, double points) {
   impl_->rows[row].height = points;
 }
 
+void Sheet::setPrintLayout(const PrintLayout& layout) {
+  if (layout.titleRow1 || layout.titleRow2) {
+    if (!layout.titleRow1 || layout.titleRow2 < layout.titleRow1 || layout.titleRow2 > kMaxRows) {
+      throw Error("Las filas que se repiten al imprimir la hoja " + impl_->name + " no son válidas");
+    }
+    impl_->printTitles = std::make_pair(layout.titleRow1, layout.titleRow2);
+  } else {
+    impl_->printTitles.reset();
+  }
+  pugi::xml_node root = impl_->dom.document_element();
+  static constexpr std::string_view kSheetPrOrder[] = {"tabColor", "outlinePr", "pageSetUpPr"};
+  pugi::xml_node pr = xml::ensureChild(xml::ensureChild(root, "sheetPr", kWorksheetOrder), "pageSetUpPr", kSheetPrOrder);
+  xml::setAttr(pr, "fitToPage", layout.pagesWide ? "1" : "0");
+  // Margins come before the page setup; a sheet without them gets Excel's own.
+  if (!xml::child(root, "pageMargins")) {
+    pugi::xml_node m = xml::ensureChild(root, "pageMargins", kWorksheetOrder);
+    for (auto [name, value] : {std::pair{"left", "0.7"}, {"right", "0.7"}, {"top", "0.75"}, {"bottom", "0.75"},
+                               {"header", "0.3"}, {"footer", "0.3"}})
+      xml::setAttr(m, name, value);
+  }
+  pugi::xml_node setup = xml::ensureChild(root, "pageSetup", kWorksheetOrder);
+  xml::setAttr(setup, "orientation", layout.landscape ? "landscape" : "portrait");
+  setup.remove_attribute("fitToWidth");
+  setup.remove_attribute("fitToHeight");
+  if (layout.pagesWide) {
+    xml::setAttr(setup, "fitToWidth", std::to_string(layout.pagesWide));
+    xml::setAttr(setup, "fitToHeight", "0");
+  }
+}
+
 void Sheet::autoFitColumns() { impl_->autoFit = true; }
 
 void Sheet::format(std::string_view range, const Format& f) {

@@ -22,6 +22,15 @@ struct SortKey {
   bool ascending = true;
 };
 
+// How a sheet prints.
+struct PrintLayout {
+  bool landscape = false;
+  // Scaled to this many pages wide and as many tall as the rows take; 0: not scaled.
+  std::uint32_t pagesWide = 0;
+  // Rows printed at the top of every page (`Print_Titles`); 0: none.
+  std::uint32_t titleRow1 = 0, titleRow2 = 0;
+};
+
 class Sheet {
  public:
   struct Impl;
@@ -62,6 +71,9 @@ class Sheet {
   void setColumnWidth(std::uint32_t column, double width);
   void setColumnWidth(std::string_view columns, double width);  // "B" or "C:F"
   void setRowHeight(std::uint32_t row, double points);
+  // Orientation, scaling and repeated rows of the printed sheet (a template's own
+  // are replaced). Throws Error for rows outside the sheet or in the wrong order.
+  void setPrintLayout(const PrintLayout& layout);
   // Widths fitted to the longest value of each column, computed on save.
   void autoFitColumns();
 

@@ -99,6 +99,9 @@ struct Sheet::Impl {
   std::vector<Range> merges;
   std::uint32_t columnsVersion = 0;  // bumped when a column's own format changes
   bool autoFit = false;
+  // Rows printed on every page, set by setPrintLayout: the workbook writes them as the
+  // sheet's `_xlnm.Print_Titles`.
+  std::optional<std::pair<std::uint32_t, std::uint32_t>> printTitles;
 
   std::unique_ptr<RowWriter> writer;
   std::vector<RowSink*> sinks;

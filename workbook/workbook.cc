@@ -407,6 +407,26 @@ void Workbook::Impl::save(const std::filesystem::path& file, bool asTemplate) {
       }
     }
   }
+  // Rows printed on every page, as the sheet's own Print_Titles.
+  for (std::size_t i = 0; i < sheets.size(); ++i) {
+    const Sheet::Impl& s = sheets[i]->impl();
+    if (!s.printTitles) continue;
+    pugi::xml_node names = xml::ensureChild(root, "definedNames", kWorkbookOrder);
+    for (pugi::xml_node dn = names.first_child(); dn;) {
+      pugi::xml_node next = dn.next_sibling();
+      if (std::string_view(dn.attribute("name").value()) == "_xlnm.Print_Titles" &&
+          dn.attribute("localSheetId") && dn.attribute("localSheetId").as_uint() == i)
+        names.remove_child(dn);
+      dn = next;
+    }
+    std::string quoted;
+    for (char c : s.name) quoted += c == '\'' ? std::string("''") : std::string(1, c);
+    pugi::xml_node dn = names.append_child("definedName");
+    dn.append_attribute("name") = "_xlnm.Print_Titles";
+    dn.append_attribute("localSheetId") = static_cast<unsigned>(i);
+    const std::string rows = "$" + std::to_string(s.printTitles->first) + ":$" + std::to_string(s.printTitles->second);
+    dn.text().set(("'" + quoted + "'!" + rows).c_str());
+  }
   pugi::xml_node views = xml::ensureChild(root, "bookViews", kWorkbookOrder);
   pugi::xml_node view = xml::child(views, "workbookView");
   if (!view) view = views.append_child("workbookView");

@@ -32,10 +32,14 @@ public:
     void answerNext(const QString& text, Qt::Key key) { once_.push_back({text, key}); }
     // The next modal window of this object name gets these steps (it must close itself).
     void whenOpens(const QString& name, std::function<void(QWidget*)> steps) { modal_.push_back({name, std::move(steps)}); }
+    // Transient waits whose text holds `text` are ended with a key once they show, as a
+    // user who has read them goes on; their texts are kept in `waitsEnded`.
+    void endWaits(const QString& text) { waits_ << text; }
 
     // The texts of the message boxes shown so far, in order; windows nobody expected.
     QStringList boxes;
     QStringList unexpected;
+    QStringList waitsEnded;
 
     QWidget* focus() const {
         if (QWidget* p = QApplication::activePopupWidget()) return p->focusWidget() ? p->focusWidget() : p;
@@ -69,11 +73,15 @@ public:
     // A message box's text as written, without the word joiners that keep its folders whole.
     static QString plainText(QMessageBox* box) { return box->text().remove(QChar(0x2060)); }
 
-    // The text of the transient status window now shown, if any.
-    static QString statusText() {
+    // The transient status window now shown, if any, and its text.
+    static QWidget* statusWindow() {
         for (QWidget* w : QApplication::topLevelWidgets())
-            if (w->objectName() == "wait_window" && w->isVisible())
-                if (auto* l = w->findChild<QLabel*>("wait_text")) return l->text();
+            if (w->objectName() == "wait_window" && w->isVisible()) return w;
+        return nullptr;
+    }
+    static QString statusText() {
+        if (QWidget* w = statusWindow())
+            if (auto* l = w->findChild<QLabel*>("wait_text")) return l->text();
         return {};
     }
 
@@ -83,8 +91,25 @@ private:
     std::vector<std::pair<QString, Qt::Key>> answers_, once_;
     std::deque<std::pair<QString, std::function<void(QWidget*)>>> modal_;
     std::vector<QPointer<QWidget>> handled_;
+    QStringList waits_;
+    QPointer<QWidget> endedWait_;
+
+    // A wait of the texts given ends with a Shift, which types nothing where it lands.
+    void endWait() {
+        QWidget* w = statusWindow();
+        if (!w || w == endedWait_) return;
+        const QString text = statusText();
+        for (const QString& part : waits_)
+            if (text.contains(part)) {
+                endedWait_ = w;
+                waitsEnded << text;
+                QTest::keyClick(w, Qt::Key_Shift);
+                return;
+            }
+    }
 
     void step() {
+        if (!waits_.isEmpty()) endWait();
         QWidget* modal = QApplication::activeModalWidget();
         if (!modal) {
             if (main_ && main_->isVisible() && !QApplication::activeWindow() && !QApplication::activePopupWidget())

@@ -1,6 +1,15 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
 #include <fstream>
+#include <functional>
+#include <future>
 
 #include "core/dates.h"
 #include "core/settings_file.h"
@@ -86,9 +95,14 @@ TEST(SettingsFile, CodesOfAnotherFormFallBackToTheirNoneValue) {
         {"_vmnivel\tN\t2.5\n_vmentorno\tC\t34;D;01;R;02;M\n", "_vmentorno", ""},
         {"_vmnivel\tN\t8\n_vmentorno\tC\t15;LIMA;01;LIMA\n", "_vmentorno", ""},
         {"_vmfechaini\tD\t01-03-2016\n_vmfechafin\tD\t31-03-2016\n", "_vmfechaini", "01-03-2016"},
-        {"_vmfechaini\tD\t01-03-2016\n_vmfechafin\tD\t28-02-2016\n", "_vmfechaini", "01-01-2026"},
-        {"_vmfechaini\tD\t01-03-2015\n_vmfechafin\tD\t31-03-2016\n", "_vmfechaini", "01-01-2026"},
+        // Two dates stay as they are, whatever their years and order: the reports check them.
+        {"_vmfechaini\tD\t01-03-2016\n_vmfechafin\tD\t28-02-2016\n", "_vmfechaini", "01-03-2016"},
+        {"_vmfechaini\tD\t01-11-2015\n_vmfechafin\tD\t29-02-2016\n", "_vmfechaini", "01-11-2015"},
+        {"_vmfechaini\tD\t01-11-2015\n_vmfechafin\tD\t29-02-2016\n", "_vmfechafin", "29-02-2016"},
+        // One that is not a date resets both.
         {"_vmfechaini\tD\t\n_vmfechafin\tD\t31-03-2016\n", "_vmfechafin", "31-12-2026"},
+        {"_vmfechaini\tD\t31-02-2016\n_vmfechafin\tD\t31-03-2016\n", "_vmfechafin", "31-12-2026"},
+        {"_vmfechaini\tC\t01-03-2016\n_vmfechafin\tD\t31-03-2016\n", "_vmfechaini", "01-01-2026"},
     };
     for (const Case& c : cases) {
         TestDir dir;
@@ -103,5 +117,55 @@ TEST(SettingsFile, CodesOfAnotherFormFallBackToTheirNoneValue) {
         if (std::string(c.setting) == "_vmentorno" && c.expected.empty()) {
             EXPECT_EQ(vm._vmnivel, 5) << c.lines;
         }
+    }
+}
+
+// The settings file comes from outside: only a regular file of a bounded size is read,
+// at once; anything else gives every setting its default.
+TEST(SettingsFile, OnlyARegularFileOfBoundedSizeIsRead) {
+    const std::string good = "_vmservicio\tC\t240100\n";
+    // `good`, then skipped lines up to `size` bytes.
+    auto padded = [&](size_t size) {
+        std::string s = good;
+        while (s.size() < size) s += std::string(std::min<size_t>(99, size - s.size() - 1), '#') + "\n";
+        return s;
+    };
+    struct Case {
+        const char* what;
+        std::function<void(const std::string& path, const TestDir& dir)> make;
+        bool read;
+    };
+    const std::vector<Case> cases = {
+        {"a regular file", [&](const std::string& p, const TestDir&) { std::ofstream(p) << good; }, true},
+        {"one at the limit", [&](const std::string& p, const TestDir&) { std::ofstream(p) << padded(kSettingsFileLimit); },
+         true},
+        {"one byte past it",
+         [&](const std::string& p, const TestDir&) { std::ofstream(p) << padded(kSettingsFileLimit + 1); }, false},
+        {"a link to a regular file",
+         [&](const std::string& p, const TestDir& d) {
+             std::ofstream(d.file("real.mem")) << good;
+             std::filesystem::create_symlink(d.file("real.mem"), p);
+         },
+         true},
+        {"a link to /dev/zero", [](const std::string& p, const TestDir&) { std::filesystem::create_symlink("/dev/zero", p); },
+         false},
+        {"a FIFO", [](const std::string& p, const TestDir&) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }, false},
+        {"a folder", [](const std::string& p, const TestDir&) { std::filesystem::create_directory(p); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestDir dir;
+        const std::string p = dir.file("vak_app.mem");
+        c.make(p, dir);
+        auto reading = std::async(std::launch::async, [&] { return readSettingsFile(p); });
+        if (reading.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+            // A reader held by a FIFO: a writer that comes and goes lets it end.
+            const int fd = ::open(p.c_str(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0) ::close(fd);
+            ADD_FAILURE() << "the read did not end";
+        }
+        const StoredSettings s = reading.get();
+        EXPECT_EQ(!s.empty(), c.read);
+        EXPECT_EQ(restoreSettings(s, 2026)._vmservicio, c.read ? "240100" : "000000");
     }
 }

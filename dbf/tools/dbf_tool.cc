@@ -1,11 +1,16 @@
 // Small command-line window on the engine, used by the interoperability checks:
 //   dbf_tool dump <table>              every row as JSON, deleted ones flagged
 //   dbf_tool sample <table> <dbase3|extended>   writes the fixed sample table
+// It reads its line with the commands' own reader, which needs only the standard
+// library, so it builds with the engine alone.
 #include <cmath>
 #include <cstdio>
 #include <iostream>
 #include <string>
+#include <variant>
+#include <vector>
 
+#include "core/command_options.h"
 #include "dbf/table.h"
 
 using namespace dbf;
@@ -101,15 +106,29 @@ int sample(const std::string& path, Format fmt) {
     return 0;
 }
 
+void usage(std::FILE* to) {
+    std::fprintf(to,
+                 "Uso: dbf_tool dump <tabla>\n"
+                 "     dbf_tool sample <tabla> dbase3|extended\n"
+                 "dump escribe cada fila de la tabla en JSON (las borradas, marcadas); sample escribe la\n"
+                 "tabla de muestra fija en el formato dBase III o en el extendido.\n");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    const core::CommandSyntax syntax{"dbf_tool", usage, {}, 2, 3};
+    const auto line = core::readArguments(argc, argv, syntax);
+    if (const int* code = std::get_if<int>(&line)) return *code;
+    const std::vector<std::string>& args = std::get<core::CommandArguments>(line).arguments;
     try {
-        std::string cmd = argc > 1 ? argv[1] : "";
-        if (cmd == "dump" && argc == 3) return dump(argv[2]);
-        if (cmd == "sample" && argc == 4) return sample(argv[2], std::string(argv[3]) == "dbase3" ? Format::DBase3 : Format::Extended);
-        std::cerr << "uso: dbf_tool dump <tabla> | sample <tabla> <dbase3|extended>\n";
-        return 2;
+        if (args[0] == "dump" && args.size() == 2) return dump(args[1]);
+        if (args[0] == "sample" && args.size() == 3 && (args[2] == "dbase3" || args[2] == "extended"))
+            return sample(args[1], args[2] == "dbase3" ? Format::DBase3 : Format::Extended);
+        if (args[0] != "dump" && args[0] != "sample") return core::refuseArguments(syntax, "orden desconocida \"" + args[0] + "\".");
+        if (args[0] == "sample" && args.size() == 3)
+            return core::refuseArguments(syntax, "formato desconocido \"" + args[2] + "\" (dbase3 o extended).");
+        return core::refuseArguments(syntax, args.size() == 2 ? "faltan argumentos." : "sobra el argumento \"" + args[2] + "\".");
     } catch (const std::exception& e) {
         std::cerr << e.what() << "\n";
         return 1;

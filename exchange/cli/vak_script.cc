@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <exception>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -27,8 +28,10 @@ void usage(std::FILE* to) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const auto line = core::readCommandLine(argc, argv, "vak_script", "el script", usage,
-                                            [](std::string_view n) { return exchange::isOperatorScript(std::string(n)); });
+    const core::CommandSyntax syntax{"vak_script", usage};
+    const auto line = core::readCommandLine(argc, argv, syntax, "el script", [](std::string_view n) {
+        return exchange::isOperatorScript(std::string(n)) ? std::optional<size_t>(0) : std::nullopt;
+    });
     if (const int* code = std::get_if<int>(&line)) return *code;
     const core::CommandRun& run = std::get<core::CommandRun>(line);
     try {

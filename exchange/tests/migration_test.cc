@@ -277,7 +277,7 @@ TEST(MigraEme, MapsJoinsAndCleansTheLegacyEmergencies) {
     l.emergencies({
         emergency({}),
         emergency({{"em_servici", "23"}, {"em_motivo", "3"}, {"em_destino", "3"}, {"em_apenom", "PEREZ JUAN"},
-                   {"em_condeg", "1"}}),
+                   {"em_condeg", "1"}, {"em_fechare", d(2015, 12, 31)}}),
         emergency({{"em_servici", "41"}, {"em_motivo", ""}, {"em_diagp", "w19"}, {"em_diags", "Z38.0"}}),
         emergency({{"em_servici", "42"}, {"em_motivo", "9"}, {"em_destino", "6"}, {"em_tipopac", "9"}}),
         emergency({{"em_codest", 999}}),
@@ -313,6 +313,9 @@ TEST(MigraEme, MapsJoinsAndCleansTheLegacyEmergencies) {
     EXPECT_EQ(a.number("totalest"), 2);   // attention to discharge, not observation to discharge
     EXPECT_EQ(a.number("observ"), 1);
     EXPECT_EQ(a.number("estado"), 4);
+    // The registration time is the legacy row's, not the run's.
+    EXPECT_EQ(a["fechareg"].dateTime(), (dbf::DateTime{d(2016, 3, 3), 0}));
+    EXPECT_EQ(rows[1]["fechareg"].dateTime(), (dbf::DateTime{d(2015, 12, 31), 0}));
 
     dbf::Table copy = dbf::Table::open(l.in.data("EMERGENCIAS_OK.dbf"), dbf::Access::ReadOnly);
     EXPECT_EQ(copy.format(), dbf::Format::DBase3);

@@ -62,7 +62,7 @@ TEST(IndicatorPrograms, AMissingTemplateIsSaidAndNothingIsMade) {
         const ReportOutcome out = p.run(root.ctx);
         EXPECT_EQ(out.end, ReportEnd::NoTemplate);
         const std::string base = std::string("No existe el archivo ") + p.templ;
-        EXPECT_EQ(root.ui.texts("status"), (std::vector<std::string>{base + ".XLTX", base + ".XLT"}));
+        EXPECT_EQ(root.ui.texts("status"), (std::vector<std::string>{base + ".XLT", base + ".XLTX"}));
         EXPECT_TRUE(root.files("Temp").empty());
         EXPECT_FALSE(fs::exists(fs::path(root.root) / "Reportes"));
     }

@@ -4,13 +4,18 @@
 // establishment caption, the emergency template.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <map>
 
 #include "core/text.h"
+#include "reports/maternal.h"
 #include "reports/monthly.h"
+#include "reports/stored_rows.h"
 #include "reports/tests/morbidity_root.h"
 #include "reports/tests/readback.h"
 #include "reports/tests/unit_root.h"
+#include "workbook/cellref.h"
 #include "workbook/format.h"
 
 using namespace reports;
@@ -265,6 +270,63 @@ TEST(MonthlyTotals, EveryProgramAtTheScopesThatShapeIt) {
             EXPECT_EQ(shown, core::trim(value)) << "LibreOffice " << cell;
         }
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A count column widens to its largest figure, never narrower than its 6: a hospital
+// month of 10,000 discharges shows whole in the monthly totals, and so do its 10,000
+// deliveries on the "Partos" sheet of the maternal report.
+TEST(CountColumns, WidenToTheirLargestFigure) {
+    UnitRoot root;
+    Rec delivery;
+    delivery.dx = {"O800", "", "", ""};
+    delivery.prof_parto = "1";
+    delivery.rnvivo = 1;
+    std::vector<Rec> recs(10000, delivery);
+    delivery.renipress = "0000000031";
+    recs.push_back(delivery);
+    root.records("egresos", recs);
+    struct Case {
+        const char* name;
+        std::function<ReportOutcome()> run;
+        const char* sheet;
+        std::uint32_t firstRow, firstCount, lastCount;
+    };
+    const std::vector<Case> cases = {
+        {"monthly totals", [&] { return r_tot_meses_t(root.ctx, FilterView{}, "egresos"); }, "Hoja1", 10, 6, 17},
+        {"maternal", [&] { return r_egr_partos(root.ctx, FilterView{}, "Egreso"); }, "Partos", 12, 5, 36},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ReportOutcome out = c.run();
+        ASSERT_EQ(out.end, ReportEnd::Shown);
+        const reports::test::Sheets book = reports::test::openpyxl({out.workbook}).at(out.workbook.string());
+        const auto& widths = book.widths.at(c.sheet);
+        int widened = 0;
+        for (std::uint32_t col = c.firstCount; col <= c.lastCount; ++col) {
+            const std::string letters = workbook::columnLetters(col);
+            double largest = 0;
+            for (std::uint32_t row = c.firstRow; book.has(c.sheet, workbook::cellName(row, 1)); ++row) {
+                const std::string v = book.at(c.sheet, workbook::cellName(row, col));
+                if (!v.empty()) largest = std::max(largest, std::stod(v));
+            }
+            // "10,000" takes 7: a column of 6 shows it as "###".
+            EXPECT_EQ(widths.at(letters).first, largest >= 10000 ? 7 : 6) << letters << " " << largest;
+            widened += largest >= 10000;
+        }
+        EXPECT_GT(widened, 0);
+    }
+}
+
+// The width of a figure under the count format, as LibreOffice shows it whole.
+TEST(CountColumns, AFigureTakesItsDigitsSeparatorsAndPadding) {
+    const std::pair<double, double> cases[] = {{0, 2},      {999, 4},        {9999, 6},         {10000, 7},
+                                               {99999, 7},  {100000, 8},     {999999, 8},       {1000000, 10},
+                                               {-10000, 8}, {12345678, 11}};
+    for (const auto& [figure, width] : cases) EXPECT_EQ(countWidth(figure), width) << figure;
 }
 
 }  // namespace

@@ -5,11 +5,13 @@
 // back with openpyxl and opened by LibreOffice.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 
 #include "core/dates.h"
 #include "core/settings_file.h"
 #include "dbf/tests/testdir.h"
+#include "reports/tests/desktop_stand_in.h"
 #include "reports/tests/immunisation_columns.h"
 #include "reports/tests/readback.h"
 #include "tools/demo/builder.h"
@@ -75,6 +77,8 @@ TEST(OutpatientCommand, helpAndFailures) {
     const std::vector<Saved> saved = {
         {[](core::ReportSettings& vm) { vm._vmgrupoprofesional = "04"; }, "Personal: grupo profesional"},
         {[](core::ReportSettings& vm) { vm._vmgrupoetnico = "01"; }, "Etnia: grupo étnico"},
+        // A saved period over two years is kept at start-up, for the report to refuse.
+        {[](core::ReportSettings& vm) { vm._vmfechaini = {2013, 11, 1}; }, "El periodo de fechas debe corresponder al mismo Año"},
     };
     for (const Saved& s : saved) {
         core::ReportSettings vm;
@@ -92,6 +96,54 @@ TEST(OutpatientCommand, helpAndFailures) {
     EXPECT_TRUE(fs::is_empty(fs::path(root) / "Temp"));
 }
 
+// The workbook opens with the desktop's program, its path printed; where no program
+// opens it the report says so, as every report does, and the workbook stays in
+// Reportes/. r_gene11 takes its kind on the line: one other than "A", "B" or "C" makes
+// no workbook.
+TEST(OutpatientCommand, theWorkbookOpensWithTheDesktopsProgram) {
+    TestDir dir;
+    const std::string root = dir.file("vak");
+    demo::buildDemoRoot(root);
+    core::writeSettingsFile(root + "/vak_app.mem", core::restoreSettings({}, core::today().year));
+    using Desktop = reports::test::DesktopStandIn;
+    const std::string noExcel =
+        "No se puede procesar el archivo porque no tiene la aplicación\nMicrosoft Excel instalada en su computador.";
+    struct Case {
+        const char* what;
+        std::vector<std::string> args;
+        Desktop::Kind desktop;
+        int status;
+        bool made, opened;
+        std::vector<std::string> says;
+    };
+    const std::vector<Case> cases = {
+        {"r_gene11_A", {"r_gene11_A", root}, Desktop::Kind::Opens, 0, true, true, {}},
+        {"r_gene11 with its kind", {"r_gene11", "C", root}, Desktop::Kind::Opens, 0, true, true, {}},
+        {"a kind that is none", {"r_gene11", "a", root}, Desktop::Kind::Opens, 1, false, false,
+         {"r_gene11 \"a\": no se generó el libro"}},
+        {"r_gene11, nothing to open it", {"r_gene11", "B", root}, Desktop::Kind::Missing, 1, true, false,
+         {noExcel, "el libro quedó sin abrir en"}},
+        {"programa1, nothing to open it", {"programa1", root}, Desktop::Kind::Missing, 1, true, false,
+         {noExcel, "el libro quedó sin abrir en"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<fs::path> before = workbooks(root);
+        Desktop desktop(c.desktop);
+        const Ran r = command(c.args);
+        EXPECT_EQ(r.status, c.status) << r.output;
+        for (const std::string& text : c.says) EXPECT_TRUE(says(r, text)) << r.output;
+        std::vector<fs::path> made;
+        for (const fs::path& p : workbooks(root))
+            if (std::find(before.begin(), before.end(), p) == before.end()) made.push_back(p);
+        ASSERT_EQ(made.size(), c.made ? 1u : 0u) << r.output;
+        if (c.made) EXPECT_TRUE(says(r, "Libro: " + made[0].string())) << r.output;
+        EXPECT_EQ(desktop.files(c.opened ? 1 : 0),
+                  c.opened ? std::vector<std::string>{made[0].string()} : std::vector<std::string>{});
+        EXPECT_TRUE(fs::is_empty(fs::path(root) / "Temp"));
+    }
+}
+
 // The columns of the rows sheet from E on whose rows add up to more than 0.
 std::set<int> counted(const reports::test::Sheets& s, const std::string& sheet) {
     std::set<int> out;
@@ -103,6 +155,7 @@ std::set<int> counted(const reports::test::Sheets& s, const std::string& sheet) 
 }
 
 TEST(OutpatientCommand, demoRootWorkbooksCountEveryColumn) {
+    const reports::test::DesktopStandIn desktop;
     TestDir dir;
     const std::string root = dir.file("vak");
     demo::buildDemoRoot(root);

@@ -14,6 +14,7 @@
 #include "dbf/tests/testdir.h"
 #include "tools/demo/builder.h"
 #include "reports/outpatient_report.h"
+#include "reports/tests/desktop_stand_in.h"
 #include "reports/tests/fixture.h"
 #include "reports/tests/readback.h"
 
@@ -355,6 +356,7 @@ TEST(OutpatientReport, CriteriaOnTheAttentionsOwnFieldsSelect) {
 }
 
 TEST(OutpatientReport, TheCommandRunsEachKindOnTheDemoRoot) {
+    const test::DesktopStandIn desktop;
     TestDir dir;
     const std::string root = dir.file("vak");
     demo::buildDemoRoot(root);

@@ -20,7 +20,7 @@ namespace fs = std::filesystem;
 
 std::vector<std::string> statuses(const core::ScriptedDialogs& ui) { return ui.texts("status"); }
 
-TEST(ReportSkeleton, TemplateCheckLooksForXltxThenXlt) {
+TEST(ReportSkeleton, TemplateCheckLooksForXltThenXltx) {
     struct Case {
         const char* name;
         const char* set;
@@ -30,13 +30,13 @@ TEST(ReportSkeleton, TemplateCheckLooksForXltxThenXlt) {
     };
     const std::string x = "No existe el archivo R03_Morbilidad_ev2";
     const Case cases[] = {
-        {"only .xltx", "901", {"R03_Morbilidad_ev2.xltx"}, {}, true},
-        {"other letter case", "901", {"r03_morbilidad_EV2.XLTX"}, {}, true},
-        {"only .xlt", "901", {"R03_Morbilidad_ev2.xlt"}, {x + ".XLTX"}, true},
+        {"only .xltx", "901", {"R03_Morbilidad_ev2.xltx"}, {x + ".XLT"}, true},
+        {"other letter case", "901", {"r03_morbilidad_EV2.XLTX"}, {x + ".XLT"}, true},
+        {"only .xlt", "901", {"R03_Morbilidad_ev2.xlt"}, {}, true},
         {"both", "901", {"R03_Morbilidad_ev2.xltx", "R03_Morbilidad_ev2.xlt"}, {}, true},
-        {"neither", "901", {}, {x + ".XLTX", x + ".XLT"}, false},
+        {"neither", "901", {}, {x + ".XLT", x + ".XLTX"}, false},
         {"a set of the user's", "903", {"R03_Morbilidad_ev2.xltx"},
-         {"No existe el archivo .XLTX", "No existe el archivo .XLT"}, false},
+         {"No existe el archivo .XLT", "No existe el archivo .XLTX"}, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -68,7 +68,8 @@ TEST(ReportSkeleton, ARunSaysEachStepAndLeavesOnlyItsWorkbook) {
     const std::string before = workbook::test::readFile(templ);
     ReportOutcome out = r_morb_dx(root.ctx, FilterView{}, "egresos");
     ASSERT_EQ(out.end, ReportEnd::Shown);
-    EXPECT_EQ(statuses(root.ui), (std::vector<std::string>{"Procesando ...", "Abriendo aplicación Excel.",
+    EXPECT_EQ(statuses(root.ui), (std::vector<std::string>{"No existe el archivo R03_Morbilidad_ev2.XLT",
+                                                          "Procesando ...", "Abriendo aplicación Excel.",
                                                           "Preparando la tabla del reporte", "Listo...."}));
     EXPECT_EQ(root.ui.texts("open"), std::vector<std::string>{out.workbook.string()});
     EXPECT_EQ(out.workbook.parent_path(), root.dir.path / "Reportes");

@@ -1,13 +1,16 @@
 #include "tools/demo/builder.h"
 
+#include <cctype>
 #include <charconv>
 #include <ctime>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <stdexcept>
 #include <system_error>
 
+#include "dbf/files.h"
 #include "dbf/index.h"
 #include "tools/demo/attentions.h"
 #include "tools/demo/csv.h"
@@ -145,7 +148,19 @@ void createTable(const TableDef& def, const std::string& dataDir) {
     table.close();
 }
 
-void buildDemoRoot(const std::string& root) {
+bool holdsTables(const std::string& root) {
+    const std::optional<std::string> data = dbf::findNoCase(root + "/Data");
+    std::error_code ec;
+    if (!data || !fs::is_directory(*data, ec)) return false;
+    for (const fs::directory_entry& e : fs::directory_iterator(*data, ec)) {
+        std::string ext = e.path().extension().string();
+        for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (ext == ".dbf") return true;
+    }
+    return false;
+}
+
+void buildDemoRoot(const std::string& root, ExistingRoot existing) {
     if (root.empty()) throw std::runtime_error("Falta la carpeta raíz");
     const fs::path base(root);
     std::error_code ec;
@@ -158,6 +173,9 @@ void buildDemoRoot(const std::string& root) {
                 throw std::runtime_error("La carpeta \"" + root +
                                          "\" no está vacía y no es una carpeta de demostración de VAK; "
                                          "no se modifica nada.");
+            // Its tables may hold records typed or generated since: they go only when asked.
+            if (existing == ExistingRoot::Refuse && holdsTables(root))
+                throw RootHoldsTables("La carpeta \"" + root + "\" ya tiene tablas; no se modifica nada.");
             for (const fs::directory_entry& e : fs::directory_iterator(base)) fs::remove_all(e.path());
         }
     } else {
@@ -187,6 +205,16 @@ void buildDemoRoot(const std::string& root) {
     }
     for (const Picture& p : pictures()) writeFile(base / "imagen" / p.file, pictureFile(p));
     writeTemplates((base / "Plantillas").string());
+}
+
+void writeDemoTemplates(const std::string& root) {
+    const std::optional<std::string> data = dbf::findNoCase(root + "/Data");
+    std::error_code ec;
+    if (root.empty() || !data || !fs::is_directory(*data, ec))
+        throw std::runtime_error("\"" + root + "\" no es una carpeta raíz (no tiene carpeta Data); no se modifica nada.");
+    const fs::path templates = dbf::findNoCase(root + "/Plantillas").value_or(root + "/Plantillas");
+    fs::create_directories(templates);
+    writeTemplates(templates.string());
 }
 
 }  // namespace demo

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "tools/demo/template_print.h"
 #include "workbook/cellref.h"
 #include "workbook/workbook.h"
 
@@ -50,6 +51,7 @@ void sheet(workbook::Workbook& book, const char* name, const char* title, const 
     big.font.size = 14;
     s.setText("A4", title);
     s.format("A4", big);
+    s.setRowHeight(4, kTitleRowHeight);
     // The header cells repeat over the three printed pages of the form.
     for (const char* label : {"A", "AM", "DE"}) {
         s.setText(std::string(label) + "6", "Periodo :");
@@ -85,6 +87,9 @@ void sheet(workbook::Workbook& book, const char* name, const char* title, const 
     s.setRowHeight(14, 30);
     s.setColumnWidth("A:D", 15);
     s.setColumnWidth("E:" + columnLetters(columns + 4), 6);
+    // Up to 208 columns do not fit one page even at the smallest scale (10%): the form
+    // goes over three pages across, as its three sets of header cells do.
+    printLandscape(s, 14, 16, 3);
 }
 
 }  // namespace

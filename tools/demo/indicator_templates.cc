@@ -1,7 +1,10 @@
 #include "tools/demo/indicator_templates.h"
 
 #include <filesystem>
+#include <iterator>
 
+#include "core/ncd_cases.h"
+#include "tools/demo/template_print.h"
 #include "workbook/cellref.h"
 #include "workbook/workbook.h"
 
@@ -37,19 +40,35 @@ void headingBlock(workbook::Sheet& s, const std::string& range) {
     s.setBorders(range, lines);
 }
 
-// Ministry and office, a title, and bold labels beside the cells the programs fill.
+// A bold label, right-aligned: in a narrow column it runs into the empty cell on its left
+// rather than being cut by the value on its right.
+workbook::Format label() {
+    workbook::Format f = bold();
+    f.horizontal = workbook::HAlign::Right;
+    return f;
+}
+
+// Ministry and office, a title in a row tall enough for it, and labels beside the cells
+// the programs fill.
 void banner(workbook::Sheet& s, const std::string& titleCell, const std::string& title,
             const std::vector<std::pair<std::string, std::string>>& labels) {
-    s.setText("A1", kMinistry);
-    s.setText("A2", kOffice);
+    // A title in row 2 leaves row 1 alone to the ministry and its office.
+    const std::uint32_t titleRow = workbook::parseCell(titleCell).row;
+    if (titleRow > 2) {
+        s.setText("A1", kMinistry);
+        s.setText("A2", kOffice);
+    } else {
+        s.setText("A1", std::string(kMinistry) + " - " + kOffice);
+    }
     s.format("A1:A2", bold());
     workbook::Format big = bold();
     big.font.size = 14;
     s.setText(titleCell, title);
     s.format(titleCell, big);
+    s.setRowHeight(titleRow, kTitleRowHeight);
     for (const auto& [cell, text] : labels) {
         s.setText(cell, text);
-        s.format(cell, bold());
+        s.format(cell, label());
     }
 }
 
@@ -79,6 +98,11 @@ void maternal(const std::filesystem::path& file) {
     r.setText("I10", "Nacidos vivos");
     r.setText("J10", "Nacidos muertos");
     headingBlock(r, "B10:J10");
+    {
+        std::vector<HeadingCell> cells = {{"Total", 12}, {"Nacidos vivos", 12}, {"Nacidos muertos", 12}};
+        for (const char* p : professionals) cells.push_back({p, 12});
+        fitHeadingRow(r, 10, cells);
+    }
     labels(r, 11, {"Instituto de salud especializado", "Hospital o clínica de atención general",
                    "Hospital o clínica de atención especializada", "Centro de salud o puesto de salud"});
     for (std::uint32_t row = 11; row <= 14; ++row) r.setFormula(row, 8, "SUM(" + range(row, 3, row, 7) + ")");
@@ -96,8 +120,13 @@ void maternal(const std::filesystem::path& file) {
     const char* bands[] = {"5 - 11 años", "12 - 17 años", "18 - 29 años", "30 - 59 años"};
     auto byBand = [&](std::uint32_t row, const char* title) {
         r.setText(row, 2, title);
-        for (std::uint32_t b = 0; b < 4; ++b) r.setText(row, 7 + b, bands[b]);
+        std::vector<HeadingCell> cells = {{title, 58}};
+        for (std::uint32_t b = 0; b < 4; ++b) {
+            r.setText(row, 7 + b, bands[b]);
+            cells.push_back({bands[b], 12});
+        }
         headingBlock(r, range(row, 2, row, 10));
+        fitHeadingRow(r, row, cells);
     };
     byBand(29, "Complicaciones del embarazo, parto y puerperio");
     labels(r, 30, {"Parto pretérmino (O470, O60X)", "Hiperemesis, mola y abortos (O20, O01-O03, O06)",
@@ -122,12 +151,16 @@ void maternal(const std::filesystem::path& file) {
     r.setText("D64", "Legrado (59812)");
     r.setText("E64", "Infección consecutiva (O080)");
     headingBlock(r, "B64:E64");
+    fitHeadingRow(r, 64, {{"AMEU (59813)", 12}, {"Legrado (59812)", 12}, {"Infección consecutiva (O080)", 12}});
     labels(r, 65, {bands[0], bands[1], bands[2], bands[3]});
     r.setColumnWidth("B", 58);
     r.setColumnWidth("C:J", 12);
+    printLandscape(r, 2, 4);
 
     workbook::Sheet& p = book.addSheet("Partos");
     banner(p, "B3", "REPORTE MENSUAL DE PARTOS ATENDIDOS POR ESTABLECIMIENTO DE SALUD", {});
+    // Where the establishment program writes "Establecimiento :".
+    p.format("H5", label());
     const char* types[] = {"Instituto de salud especializado", "Hospital de atención general",
                            "Hospital de atención especializada", "Centro o puesto de salud"};
     p.setText("A9", "Código");
@@ -148,7 +181,15 @@ void maternal(const std::filesystem::path& file) {
         p.setText(11, first + 7, "Muertos");
     }
     headingBlock(p, "A9:AJ11");
-    p.setRowHeight(11, 45);
+    // The widths the report gives its columns: code and name 15, two hidden, counts 6.
+    p.setColumnWidth("A:B", 15);
+    p.setColumnWidth("C:D", 0);
+    p.setColumnWidth("E:AJ", 6);
+    std::vector<HeadingCell> byProfessional = {{"Total", 6}, {"Vivos", 6}, {"Muertos", 6}};
+    for (const char* k : professionals) byProfessional.push_back({k, 6});
+    fitHeadingRow(p, 11, byProfessional);
+    fitHeadingRow(p, 9, {{types[0], 48}, {types[1], 48}, {types[2], 48}, {types[3], 48}});
+    printLandscape(p, 9, 11);
     book.saveTemplate(file);
 }
 
@@ -159,17 +200,25 @@ void monthly(const std::filesystem::path& file, const char* what) {
     workbook::Sheet& s = book.addSheet("Hoja1");
     banner(s, "A3", std::string("TOTAL DE ") + what + " POR MESES",
            {{"P2", "Fecha :"}, {"F5", "Periodo :"}, {"F6", "Ámbito :"}, {"F7", "Criterios :"}});
-    const char* months[] = {"Enero", "Febrero", "Marzo", "Abril", "Mayo", "Junio", "Julio",
-                            "Agosto", "Setiembre", "Octubre", "Noviembre", "Diciembre"};
+    // As short as the column list names them: a month column is 6 wide.
+    const char* months[] = {"Ene", "Feb", "Mar", "Abr", "May", "Jun", "Jul", "Ago", "Set", "Oct", "Nov", "Dic"};
     s.setText("A9", "Código");
     s.setText("B9", "Ámbito / Establecimiento");
     s.setText("E9", "Categoría");
-    for (std::uint32_t m = 0; m < 12; ++m) s.setText(9, 6 + m, months[m]);
+    std::vector<HeadingCell> headings = {{"Ámbito / Establecimiento", 50}, {"Categoría", 10}};
+    for (std::uint32_t m = 0; m < 12; ++m) {
+        s.setText(9, 6 + m, months[m]);
+        headings.push_back({months[m], 6});
+    }
     headingBlock(s, "A9:Q9");
+    // The widths the report gives its columns.
     s.setColumnWidth("A", 15);
     s.setColumnWidth("B", 50);
+    s.setColumnWidth("C:D", 0);
     s.setColumnWidth("E", 10);
-    s.setColumnWidth("F:Q", 9);
+    s.setColumnWidth("F:Q", 6);
+    fitHeadingRow(s, 9, headings);
+    printLandscape(s, 9, 9);
     book.saveTemplate(file);
 }
 
@@ -182,27 +231,36 @@ struct ServiceTemplate {
     const char* periodLabel;
     const char* scopeLabel;
     std::vector<const char*> headings;
+    std::vector<double> widths;   // of the heading's columns
 };
 
 void serviceTable(const ServiceTemplate& t, const std::filesystem::path& file) {
     workbook::Workbook book;
     workbook::Sheet& s = book.addSheet("Hoja1");
     banner(s, "A3", t.title, {{t.dateLabel, "Fecha :"}, {t.periodLabel, "Periodo :"}, {t.scopeLabel, "Ámbito :"}});
-    for (std::uint32_t c = 0; c < t.headings.size(); ++c) s.setText(10, c + 1, t.headings[c]);
-    headingBlock(s, range(10, 1, 10, static_cast<std::uint32_t>(t.headings.size())));
-    s.setColumnWidth("A", 12);
-    s.setColumnWidth("B:D", 30);
-    s.setColumnWidth(columnLetters(static_cast<std::uint32_t>(t.headings.size()) - 2), 50);
+    const std::uint32_t columns = static_cast<std::uint32_t>(t.headings.size());
+    std::vector<HeadingCell> headings;
+    for (std::uint32_t c = 1; c <= columns; ++c) {
+        s.setText(10, c, t.headings[c - 1]);
+        s.setColumnWidth(c, t.widths[c - 1]);
+        headings.push_back({t.headings[c - 1], t.widths[c - 1]});
+    }
+    headingBlock(s, range(10, 1, 10, columns));
+    fitHeadingRow(s, 10, headings);
+    printLandscape(s, 10, 10);
     book.saveTemplate(file);
 }
 
 const ServiceTemplate kServices[] = {
     {"R04_Egr_Ups_Sexo", "EGRESOS SEGÚN SERVICIO POR SEXO Y CATEGORÍA DE ESTABLECIMIENTO", "F2", "B5", "B6",
-     {"Código", "Establecimiento", "Categoría", "Servicio", "Masculino", "Femenino"}},
+     {"Código", "Establecimiento", "Categoría", "Servicio", "Masculino", "Femenino"},
+     {12, 50, 10, 50, 12, 12}},
     {"R05_Egr_Ups_Estancias", "ESTANCIAS SEGÚN SERVICIO POR SEXO Y CATEGORÍA DE ESTABLECIMIENTO", "J2", "B5", "B6",
-     {"Código", "Establecimiento", "Categoría", "Servicio", "Estancias masculino", "Estancias femenino"}},
+     {"Código", "Establecimiento", "Categoría", "Servicio", "Estancias masculino", "Estancias femenino"},
+     {12, 50, 10, 50, 12, 12}},
     {"R06_Egr_Ups_Estancias_Reshab", "ESTANCIAS SEGÚN SEXO POR RESIDENCIA HABITUAL", "K2", "C5", "C6",
-     {"Ubigeo", "Departamento", "Provincia", "Distrito", "Servicio", "Estancias masculino", "Estancias femenino"}},
+     {"Ubigeo", "Departamento", "Provincia", "Distrito", "Servicio", "Estancias masculino", "Estancias femenino"},
+     {10, 25, 25, 30, 50, 12, 12}},
 };
 
 // "R_DNT_Fto2016": the case list goes to "Hoja1" (its first row names the columns);
@@ -225,7 +283,14 @@ void ncd(const std::filesystem::path& file) {
     h.format("B16", bold());
     h.setFormula("C16", "SUM(C9:C15)");
     h.setColumnWidth("B", 40);
-    book.addSheet("Hoja1");
+    printLandscape(h, 8, 8);
+    // The case list, whose first row names its columns: each wide enough for its values
+    // (a date for `fecegr`, names), as the report sets no width.
+    workbook::Sheet& list = book.addSheet("Hoja1");
+    const double widths[] = {8, 8, 12, 8, 6, 9, 11, 12, 12, 25, 25, 7, 5, 6};
+    for (std::uint32_t c = 0; c < core::ncd::caseColumns().size() && c < std::size(widths); ++c)
+        list.setColumnWidth(c + 1, widths[c]);
+    printLandscape(list, 1, 1);
     book.saveTemplate(file);
 }
 

@@ -4,6 +4,7 @@
 
 #include "tools/demo/immunisation_templates.h"
 #include "tools/demo/indicator_templates.h"
+#include "tools/demo/template_print.h"
 #include "workbook/cellref.h"
 #include "workbook/workbook.h"
 
@@ -61,16 +62,20 @@ void morbidity(const Morbidity& m, const std::filesystem::path& file) {
     s.setText("A1", "MINISTERIO DE SALUD");
     s.setText("A2", "Oficina General de Estadística e Informática");
     s.format("A1:A2", bold);
+    // A label in a narrow column stands right-aligned, running into the empty cell on its left.
+    workbook::Format label = bold;
+    label.horizontal = workbook::HAlign::Right;
     s.setText(2, dateColumn - 1, "Fecha :");
-    s.format(cellName(2, dateColumn - 1), bold);
+    s.format(cellName(2, dateColumn - 1), label);
     workbook::Format title = bold;
     title.font.size = 14;
     s.setText("A4", std::string(m.title) + " por Sexo");
     s.format("A4", title);
+    s.setRowHeight(4, kTitleRowHeight);
     s.setText("B5", "Periodo :");
     s.setText("B6", "Ámbito :");
     s.setText("B7", "Criterios :");
-    s.format("B5:B7", bold);
+    s.format("B5:B7", label);
     s.setText("A8", "Diagnóstico");
     s.format("A8", bold);
 
@@ -95,15 +100,18 @@ void morbidity(const Morbidity& m, const std::filesystem::path& file) {
     if (m.byType) tall(3, "Tipo de Diagnóstico");
     s.setText(9, firstCount, "Grupos de edad y sexo");
     s.merge(range(9, firstCount, 9, total - 1));
+    std::vector<HeadingCell> bandRow;
     for (std::uint32_t b = 0; b < bands.size(); ++b) {
         const std::uint32_t male = firstCount + 2 * b;
         s.setText(10, male, bands[b]);
         s.merge(range(10, male, 10, male + 1));
         s.setText(11, male, "M");
         s.setText(11, male + 1, "F");
+        bandRow.push_back({bands[b], 12});
     }
     tall(total, "Total");
-    s.setRowHeight(10, 30);
+    fitHeadingRow(s, 10, bandRow);
+    printLandscape(s, 9, 11);
 
     s.setColumnWidth("A", 15);
     s.setColumnWidth("B", 60);

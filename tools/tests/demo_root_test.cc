@@ -14,9 +14,11 @@
 #include "tools/demo/builder.h"
 #include "tools/demo/csv.h"
 #include "tools/demo/embedded.h"
+#include "tools/demo/generator.h"
 #include "tools/demo/password.h"
 #include "tools/demo/templates.h"
 #include "tools/tests/helpers.h"
+#include "workbook/tests/test_util.h"
 #include "workbook/workbook.h"
 
 namespace fs = std::filesystem;
@@ -91,6 +93,75 @@ TEST_F(DemoRoot, EveryReportTemplateIsInPlantillas) {
                                                                           : std::vector<std::string>{"Hoja1"};
         for (const std::string& sheet : sheets) EXPECT_TRUE(book.findSheet(sheet)) << sheet;
     }
+}
+
+// Every template prints on landscape pages scaled to one page across (the immunisation
+// forms, up to 208 columns, to three), its heading rows on every page, its title row
+// tall enough for its large font and its wrapped headings tall enough for their lines.
+TEST_F(DemoRoot, EveryTemplatePrintsAcrossWithItsHeadingsOnEveryPage) {
+    struct Sheet {
+        const char* templ;
+        const char* sheet;
+        const char* titles;
+        int pagesWide;
+        std::map<std::uint32_t, double> atLeast;   // row -> height in points
+    };
+    std::vector<Sheet> sheets;
+    for (const char* m : {"R03_Morbilidad_ev1", "R03_Morbilidad_q1", "R03_Morbilidad_ev2", "R03_Morbilidad_q2",
+                          "R03_Morbilidad_ev3", "R03_Morbilidad_q3", "R03_Egr_Morbilidad_ev", "R03_Egr_Morbilidad_q"})
+        sheets.push_back({m, "Hoja1", "$9:$11", 1, {{4, 21}, {10, 34}}});   // "60 años a más" takes two lines
+    sheets.push_back({"R01_Egr_PartosFto2015", "RESUMEN", "$2:$4", 1, {{2, 21}, {10, 34}, {64, 51}}});
+    sheets.push_back({"R01_Egr_PartosFto2015", "Partos", "$9:$11", 1, {{3, 21}, {11, 68}}});   // "Enfermera / Interno" in 6
+    for (const char* m : {"R02_Egr_Meses", "R02_Eme_Meses"}) sheets.push_back({m, "Hoja1", "$9:$9", 1, {{3, 21}}});
+    for (const char* m : {"R04_Egr_Ups_Sexo", "R05_Egr_Ups_Estancias", "R06_Egr_Ups_Estancias_Reshab"})
+        sheets.push_back({m, "Hoja1", "$10:$10", 1, {{3, 21}}});
+    sheets.back().atLeast[10] = 34;   // "Estancias masculino" in 12
+    sheets.push_back({"R_DNT_Fto2016", "HTA", "$8:$8", 1, {{3, 21}}});
+    sheets.push_back({"R_DNT_Fto2016", "Hoja1", "$1:$1", 1, {}});
+    sheets.push_back({"201_Reporte_Inmunizaciones_FtoB12013", "Form B - Niño, MER y otros", "$14:$16", 3, {{4, 21}}});
+    sheets.push_back({"201_Reporte_Inmunizaciones_FtoB12013", "Form B - Niño", "$14:$16", 3, {{4, 21}}});
+    sheets.push_back({"201_Reporte_Inmunizaciones_FtoB12014", "Form B - Niño", "$14:$16", 3, {{4, 21}}});
+    for (const char* m : {"201_Reporte_Inmunizaciones_FtoB1B2(Administrativo)_2015", "201_Reporte_Inmunizaciones_FtoB1B2(Ubigeo)_2015"})
+        sheets.push_back({m, "Form B - Niño, MER y otros", "$14:$16", 3, {{4, 21}}});
+
+    std::vector<fs::path> files;
+    for (const fs::directory_entry& e : fs::directory_iterator(root_->path() / "Plantillas")) files.push_back(e.path());
+    const auto read = workbook::test::printLayouts(files);
+    size_t seen = 0;
+    for (const auto& [file, inFile] : read) seen += inFile.size();
+    EXPECT_EQ(seen, sheets.size());   // no sheet left out of the table
+    for (const Sheet& s : sheets) {
+        SCOPED_TRACE(std::string(s.templ) + " " + s.sheet);
+        const auto& layout = read.at((root_->path() / "Plantillas" / (std::string(s.templ) + ".xltx")).string()).at(s.sheet);
+        EXPECT_EQ(layout.orientation, "landscape");
+        EXPECT_TRUE(layout.fitToPage);
+        EXPECT_EQ(layout.pagesWide, s.pagesWide);
+        EXPECT_EQ(layout.pagesTall, 0);
+        EXPECT_EQ(layout.titles, s.titles);
+        for (const auto& [row, points] : s.atLeast) {
+            const auto h = layout.heights.find(row);
+            EXPECT_TRUE(h != layout.heights.end() && h->second >= points) << "row " << row;
+        }
+    }
+}
+
+// The widest unit of the templates, the morbidity report by five-year ages (38 columns),
+// filled with 150 rows as the report does: LibreOffice prints it on pages that each hold
+// every column.
+TEST_F(DemoRoot, AFilledMorbidityReportPrintsOnAFewPagesAcross) {
+    workbook::Workbook book = workbook::Workbook::open(root_->path() / "Plantillas" / "R03_Morbilidad_q2.xltx");
+    workbook::Sheet& s = book.sheet("Hoja1");
+    for (std::uint32_t r = 12; r < 162; ++r) {
+        s.setText(r, 1, "A" + std::to_string(r));
+        s.setText(r, 2, "DIAGNÓSTICO DE PRUEBA CON UNA DESCRIPCIÓN LARGA NÚMERO " + std::to_string(r));
+        for (std::uint32_t c = 3; c <= 39; ++c) s.setNumber(r, c, r + c);
+    }
+    test::ScratchDir out("printed");
+    fs::create_directories(out.path());
+    book.save(out.path() / "morbilidad.xlsx");
+    const int pages = workbook::test::printedPages(out.path() / "morbilidad.xlsx", out.path() / "pdf");
+    EXPECT_GE(pages, 1);
+    EXPECT_LE(pages, 3) << pages;   // the same rows took 24 pages, each a part of their width
 }
 
 TEST_F(DemoRoot, EveryTableHasItsColumnsRowsAndIndex) {
@@ -308,13 +379,51 @@ TEST(DemoRootBuild, RefusesAForeignFolderAndReplacesItsOwn) {
     fs::remove(dir.path() / "nota.txt");
     buildDemoRoot(dir.str());
     { std::ofstream(dir.path() / "Data" / "extra.dbf") << "x"; }
-    buildDemoRoot(dir.str());
+    buildDemoRoot(dir.str(), ExistingRoot::Replace);
     EXPECT_FALSE(fs::exists(dir.path() / "Data" / "extra.dbf"));
+    EXPECT_TRUE(fs::exists(dir.path() / "Data" / "cie10.dbf"));
+    // A build cut short before its tables is built again without being asked.
+    fs::remove_all(dir.path() / "Data");
+    buildDemoRoot(dir.str());
     EXPECT_TRUE(fs::exists(dir.path() / "Data" / "cie10.dbf"));
 
     test::ScratchDir file("file");
     { std::ofstream(file.path()) << "no soy carpeta"; }
     EXPECT_THROW(buildDemoRoot(file.str()), std::runtime_error);
+}
+
+// A root that holds tables keeps its records: a build refuses it unless told to replace
+// it, and the templates alone can be written into it.
+TEST(DemoRootBuild, KeepsTheRecordsOfARootUnlessToldToReplaceIt) {
+    test::ScratchDir dir("records");
+    buildDemoRoot(dir.str());
+    const std::string data = dir.str() + "/Data";
+    {
+        dbf::Table egresos = dbf::Table::open(data + "/egresos.dbf");
+        generateDischarges(egresos, data, 50, 2024, 3);
+    }
+    const fs::path templ = dir.path() / "Plantillas" / "R02_Egr_Meses.xltx";
+    fs::remove(templ);
+    { std::ofstream(dir.path() / "Plantillas" / "de_usuario.xltx") << "mía"; }
+
+    EXPECT_THROW(buildDemoRoot(dir.str()), RootHoldsTables);
+    EXPECT_EQ(load(data, "egresos").size(), 50u);
+    EXPECT_FALSE(fs::exists(templ));
+
+    writeDemoTemplates(dir.str());
+    EXPECT_EQ(load(data, "egresos").size(), 50u);
+    for (const std::string& name : templateNames())
+        EXPECT_TRUE(fs::is_regular_file(dir.path() / "Plantillas" / (name + ".xltx"))) << name;
+    EXPECT_TRUE(fs::exists(dir.path() / "Plantillas" / "de_usuario.xltx"));
+
+    buildDemoRoot(dir.str(), ExistingRoot::Replace);
+    EXPECT_TRUE(load(data, "egresos").empty());
+
+    // The templates go only into a root.
+    test::ScratchDir none("none");
+    fs::create_directories(none.path());
+    EXPECT_THROW(writeDemoTemplates(none.str()), std::runtime_error);
+    EXPECT_TRUE(fs::is_empty(none.path()));
 }
 
 }  // namespace

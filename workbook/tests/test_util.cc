@@ -5,6 +5,8 @@
 
 #include <atomic>
 #include <fstream>
+#include <iterator>
+#include <regex>
 #include <sstream>
 
 #include <gtest/gtest.h>
@@ -93,6 +95,41 @@ std::string readFile(const std::filesystem::path& file) {
 void writeFile(const std::filesystem::path& file, const std::string& data) {
   std::ofstream out(file, std::ios::binary);
   out << data;
+}
+
+int printedPages(const std::filesystem::path& file, const std::filesystem::path& outDir) {
+  std::string said;
+  if (!soffice_test::convertToCsv({file.string()}, outDir.string(), &said, "pdf")) {
+    ADD_FAILURE() << "soffice (LibreOffice) is needed by these tests:\n" << said;
+    return -1;
+  }
+  const std::string pdf = readFile(outDir / (file.stem().string() + ".pdf"));
+  // Each page is an object of type /Page (the tree above them is /Pages).
+  const std::regex page("/Type\\s*/Page[^s]");
+  return static_cast<int>(std::distance(std::sregex_iterator(pdf.begin(), pdf.end(), page), std::sregex_iterator()));
+}
+
+std::map<std::string, std::map<std::string, PrintedSheet>> printLayouts(const std::vector<std::filesystem::path>& files) {
+  std::vector<std::string> args;
+  for (const auto& f : files) args.push_back(f.string());
+  std::map<std::string, std::map<std::string, PrintedSheet>> out;
+  std::istringstream lines(python("read_print_layout.py", args));
+  for (std::string line; std::getline(lines, line);) {
+    std::vector<std::string> f;
+    std::istringstream fields(line);
+    for (std::string v; std::getline(fields, v, '\t');) f.push_back(v);
+    if (f.size() == 8 && f[0] == "layout") {
+      PrintedSheet& p = out[f[1]][f[2]];
+      p.orientation = f[3];
+      p.fitToPage = f[4] == "1";
+      p.pagesWide = f[5] == "None" ? 0 : std::stoi(f[5]);
+      p.pagesTall = f[6] == "None" ? 0 : std::stoi(f[6]);
+      p.titles = f[7] == "None" ? "" : f[7];
+    } else if (f.size() == 5 && f[0] == "height") {
+      out[f[1]][f[2]].heights[static_cast<std::uint32_t>(std::stoul(f[3]))] = std::stod(f[4]);
+    }
+  }
+  return out;
 }
 
 }  // namespace workbook::test

@@ -3,7 +3,9 @@
 // reading what they produce.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -34,6 +36,21 @@ std::string python(const std::string& script, const std::vector<std::string>& ar
 void convertToCsv(const std::vector<std::filesystem::path>& files, const std::filesystem::path& outDir);
 
 std::vector<std::vector<std::string>> readCsv(const std::filesystem::path& file);
+
+// The pages LibreOffice headless prints the workbook on (all its sheets), through a PDF
+// made in `outDir`; -1, with the test failed, when soffice fails.
+int printedPages(const std::filesystem::path& file, const std::filesystem::path& outDir);
+
+// How openpyxl reads each sheet's print layout (read_print_layout.py): per sheet, its
+// orientation, fit to page, pages wide and tall and repeated rows, and its rows' heights.
+struct PrintedSheet {
+  std::string orientation, titles;
+  bool fitToPage = false;
+  int pagesWide = 0, pagesTall = 0;
+  std::map<std::uint32_t, double> heights;
+};
+// file -> sheet -> layout.
+std::map<std::string, std::map<std::string, PrintedSheet>> printLayouts(const std::vector<std::filesystem::path>& files);
 std::string readFile(const std::filesystem::path& file);
 void writeFile(const std::filesystem::path& file, const std::string& data);
 

@@ -16,6 +16,7 @@
 #include "app/tests/desktop_stand_in.h"
 #include "app/tests/discharge_typing.h"
 #include "app/tests/period_typing.h"
+#include "core/settings_file.h"
 #include "core/text.h"
 #include "workbook/workbook.h"
 
@@ -84,6 +85,8 @@ class IndicatorBarsTest : public QObject, protected DischargeTyping {
         demo->generate(kRecords);
         demo->start();
         user().answer("Activar la búsqueda por descripción", Qt::Key_Escape);
+        // The demo's templates are .xltx: each report first says its .XLT is missing.
+        user().endWaits("No existe el archivo");
     }
     std::string data(const char* table) const { return demo->root + "/Data/" + table + ".dbf"; }
 
@@ -179,6 +182,44 @@ private slots:
         size_t count = 3;
         stayTables(count);
         QVERIFY(user().unexpected.isEmpty());
+        QVERIFY(user().boxes.isEmpty());
+    }
+
+    // A period saved over two years is the one the program starts with: the filter
+    // window shows it and the monthly totals put each month of both years in its column.
+    void aSavedPeriodOverTwoYearsStaysAndTheMonthlyTotalsCountBoth() {
+        const int year = core::today().year;
+        demo = std::make_unique<DemoProgram>("1");
+        for (int y : {year - 1, year}) {
+            dbf::Table egresos = dbf::Table::open(data("egresos"));
+            demo::generateDischarges(egresos, demo->root + "/Data/", kRecords, y, 11);
+        }
+        core::ReportSettings vm;
+        vm._vmfechaini = {year - 1, 11, 1};
+        vm._vmfechafin = {year, 2, 28};
+        core::writeSettingsFile(demo->root + "/vak_app.mem", vm);
+        demo->start();
+        user().answer("Activar la búsqueda por descripción", Qt::Key_Escape);
+        user().endWaits("No existe el archivo");
+
+        demo->main().bar("hospitalizacion_rep", 1)->trigger();
+        QCOMPARE(demo->program->filters()->txtPeriodo->text(),
+                 QString("01-NOVIEMBRE AL 28-FEBRERO %1").arg(year - 1));
+        QCOMPARE(demo->program->context().session.vm._vmfechafin, (dbf::Date{year, 2, 28}));
+        demo->program->filters()->btnCerrar->click();
+
+        // The discharges of each month of the period, by the month of `fecegr`.
+        std::vector<double> months(12, 0);
+        for (const dbf::Record& r : dbf::Table::open(data("egresos"), dbf::Access::ReadOnly).readAll()) {
+            const dbf::Date d = r["fecegr"].date();
+            if (!(d < dbf::Date{year - 1, 11, 1}) && !(dbf::Date{year, 2, 28} < d)) ++months[static_cast<size_t>(d.month - 1)];
+        }
+        QVERIFY(months[10] > 0 && months[0] > 0);
+        hospitalizationReport("Total de egresos por meses");
+        workbook::Workbook book = desktop.last(1);
+        workbook::Sheet& h = book.sheet("Hoja1");
+        QCOMPARE(text(h, "A10"), std::string("_") + DemoProgram::kHospital);
+        for (std::uint32_t m = 1; m <= 12; ++m) QCOMPARE(number(h, 10, 5 + m), months[m - 1]);
         QVERIFY(user().boxes.isEmpty());
     }
 

@@ -4,7 +4,11 @@
 // discharge form open meanwhile keeps looking codes up and saving.
 #include <QtTest>
 
+#include <QElapsedTimer>
+#include <QList>
 #include <QMdiSubWindow>
+#include <QPointer>
+#include <QTimer>
 
 #include <map>
 
@@ -44,11 +48,14 @@ class MorbidityBarsTest : public QObject, protected DischargeTyping {
 
     std::vector<std::string> openedFiles() const { return desktop.files(); }
 
-    void start() {
+    // The demo's templates are .xltx: each report first says that its .XLT is missing,
+    // and the user goes on at once with a key unless the test does it itself.
+    void start(bool endTemplateWaits = true) {
         demo = std::make_unique<DemoProgram>();
         demo->generate(kRecords);
         demo->start();
         user().answer("Activar la búsqueda por descripción", Qt::Key_Escape);
+        if (endTemplateWaits) user().endWaits("No existe el archivo");
     }
 
     void downTo(const QString& caption) { ::downTo(user(), caption); }
@@ -134,6 +141,59 @@ private slots:
             }
         QCOMPARE(count, size_t(12));
         QVERIFY(user().unexpected.isEmpty());
+        QVERIFY(user().boxes.isEmpty());
+    }
+
+    // Each template wait shows "No existe el archivo" with the name tried, ".XLT" before
+    // ".XLTX", for up to 10 seconds; a click or a key ends it at once.
+    void aMissingTemplateIsSaidAndAClickOrAKeyGoesOn() {
+        start(false);
+        MainWindow& main = demo->main();
+        QStringList waits;
+        QList<qint64> shownFor;   // how long each wait stood after the user's click or key
+        QPointer<QWidget> seen;
+        bool standing = false;
+        QElapsedTimer since;
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, [&] {
+            QWidget* w = UserDriver::statusWindow();
+            if (standing && (!seen || w != seen)) {
+                shownFor << since.elapsed();
+                standing = false;
+            }
+            if (!w || w == seen || !UserDriver::statusText().startsWith("No existe el archivo")) return;
+            seen = w;
+            standing = true;
+            waits << UserDriver::statusText();
+            since.start();
+            // A click on the first wait, a key on the second, as a user does either.
+            if (waits.size() % 2) QTest::mouseClick(&main, Qt::LeftButton);
+            else QTest::keyClick(&main, Qt::Key_A);
+        });
+        poll.start(5);
+        auto quick = [&] {
+            for (qint64 ms : shownFor)
+                if (ms > 5000) return false;
+            return shownFor.size() == waits.size();
+        };
+
+        // Only the .xltx: the .XLT is said missing, then the report goes on with the .xltx.
+        main.bar("hospitalizacion_rep_mob", 1)->trigger();
+        QCOMPARE(waits, QStringList{"No existe el archivo R03_Morbilidad_ev2.XLT"});
+        QTRY_VERIFY2(quick(), qPrintable(QString("%1 ms").arg(shownFor.value(0))));
+        QCOMPARE(std::get<std::string>(lastWorkbook(1).sheet("Hoja1").value("A8")), std::string("Sub-Categoria"));
+
+        // Neither: both are said, in that order, and nothing is made.
+        waits.clear();
+        shownFor.clear();
+        std::filesystem::remove(demo->root + "/Plantillas/R03_Morbilidad_ev2.xltx");
+        main.bar("hospitalizacion_rep_mob", 1)->trigger();
+        QCOMPARE(waits, (QStringList{"No existe el archivo R03_Morbilidad_ev2.XLT",
+                                     "No existe el archivo R03_Morbilidad_ev2.XLTX"}));
+        QTRY_VERIFY2(quick(), qPrintable(QString("%1, %2 ms").arg(shownFor.value(0)).arg(shownFor.value(1))));
+        QTest::qWait(200);
+        QCOMPARE(openedFiles().size(), size_t(1));
+        QVERIFY(std::filesystem::is_empty(demo->root + "/Temp"));
         QVERIFY(user().boxes.isEmpty());
     }
 

@@ -1,5 +1,9 @@
 #include <QtTest>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
@@ -12,8 +16,12 @@
 #include <QTableView>
 #include <QTableWidget>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <thread>
 
 #include "app/lookups/hperiodo.h"
 #include "app/lookups/lookup_window.h"
@@ -24,7 +32,9 @@
 #include "app/reports/rep_egr.h"
 #include "app/tests/demo_program.h"
 #include "app/tests/period_typing.h"
+#include "core/dates.h"
 #include "core/scripted_dialogs.h"
+#include "core/settings_file.h"
 #include "core/text.h"
 #include "dbf/tests/testdir.h"
 #include "tools/demo/builder.h"
@@ -420,6 +430,47 @@ private slots:
         QCOMPARE(ui.texts("status"), (std::vector<std::string>{"Error en Formato de Edad: Desde",
                                                                 "Error en Formato de Edad: Hasta"}));
         press(w->btnCerrar);
+    }
+
+    // A settings file that is no plain file of a settings file's size holds nothing: the
+    // program starts at once, and the window shows every criterion at its default.
+    void aSettingsFileThatIsNoPlainFileGivesTheDefaults() {
+        const std::string mem = root + "/vak_app.mem";
+        const std::string saved = "_vmfechaini\tD\t01-03-2016\n_vmfechafin\tD\t31-03-2016\n";
+        struct Case {
+            const char* what;
+            std::function<void()> make;
+        };
+        const std::vector<Case> cases = {
+            {"a FIFO", [&] { QCOMPARE(::mkfifo(mem.c_str(), 0600), 0); }},
+            {"a link to /dev/zero", [&] { std::filesystem::create_symlink("/dev/zero", mem); }},
+            {"a file past the size", [&] { std::ofstream(mem) << saved << std::string(2 * core::kSettingsFileLimit, '#'); }},
+        };
+        const int year = core::today().year;
+        for (const Case& c : cases) {
+            std::filesystem::remove(mem);
+            c.make();
+            // A start held up by the file is let go after 10 seconds, and fails below.
+            std::atomic<bool> started{false};
+            std::thread watchdog([&] {
+                for (int i = 0; i < 200 && !started; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                if (started) return;
+                const int fd = ::open(mem.c_str(), O_WRONLY | O_NONBLOCK);
+                if (fd >= 0) ::close(fd);
+            });
+            QElapsedTimer clock;
+            clock.start();
+            core::ScriptedDialogs ui;
+            auto p = start(ui);
+            started = true;
+            watchdog.join();
+            QVERIFY2(clock.elapsed() < 5000, c.what);
+            p->window().show();
+            p->window().bar("hospitalizacion_rep", 1)->trigger();
+            QCOMPARE(p->filters()->txtPeriodo->text(), QString("01-ENERO AL 31-DICIEMBRE %1").arg(year));
+            QCOMPARE(text(p->filters()->txtEdad), QString::fromUtf8("Según ETAPAS DE VIDA"));
+            press(p->filters()->btnCerrar);
+        }
     }
 };
 
