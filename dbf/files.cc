@@ -48,7 +48,7 @@ TempFile createSiblingTemp(const std::string& path, int mode) {
         if (fd >= 0) return {fd, name};
         if (errno != EEXIST) break;
     }
-    throw Error(ErrorCode::Io, path, std::string("No se pudo crear el archivo temporal: ") + std::strerror(errno));
+    throw Error(ErrorCode::Io, path, std::string("No se pudo crear el archivo temporal: ") + systemReason(errno));
 }
 
 namespace {
@@ -209,7 +209,7 @@ void replaceTogether(const std::vector<Move>& moves, const std::string& note, bo
         int fd = ::open(m.from.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
         bool flushed = fd >= 0 && ::fsync(fd) == 0;
         if (fd >= 0) ::close(fd);
-        if (!flushed) throw Error(ErrorCode::Io, m.from, std::string("No se pudo grabar en disco: ") + std::strerror(errno));
+        if (!flushed) throw Error(ErrorCode::Io, m.from, std::string("No se pudo grabar en disco: ") + systemReason(errno));
     }
     std::string text = std::string(kNoteMark) + "\n";
     for (const Move& m : moves) {
@@ -224,14 +224,14 @@ void replaceTogether(const std::vector<Move>& moves, const std::string& note, bo
     TempFile t = createSiblingTemp(note);
     bool placed = false;
     try {
-        if (!lockNote(t.fd)) throw Error(ErrorCode::Io, note, std::string("No se pudo bloquear la nota de reemplazo: ") + std::strerror(errno));
+        if (!lockNote(t.fd)) throw Error(ErrorCode::Io, note, std::string("No se pudo bloquear la nota de reemplazo: ") + systemReason(errno));
         if (::pwrite(t.fd, text.data(), text.size(), 0) != static_cast<ssize_t>(text.size()))
-            throw Error(ErrorCode::Io, note, std::string("No se pudo grabar la nota de reemplazo: ") + std::strerror(errno));
+            throw Error(ErrorCode::Io, note, std::string("No se pudo grabar la nota de reemplazo: ") + systemReason(errno));
         durableRename(t.fd, t.path, note);
         placed = committed = true;
         for (const Move& m : moves)
             if (::rename(m.from.c_str(), m.to.c_str()) != 0)
-                throw Error(ErrorCode::Io, m.to, std::string("No se pudo reemplazar el archivo: ") + std::strerror(errno));
+                throw Error(ErrorCode::Io, m.to, std::string("No se pudo reemplazar el archivo: ") + systemReason(errno));
         syncFolder(note);
         ::unlink(note.c_str());
     } catch (...) {
@@ -248,7 +248,7 @@ bool finishReplace(const std::string& note) {
     if (fd < 0 && errno == ENOENT) return false;
     if (fd < 0)
         throw Error(ErrorCode::Io, note,
-                    std::string("La tabla tiene un reemplazo sin terminar que no se puede completar: ") + std::strerror(errno));
+                    std::string("La tabla tiene un reemplazo sin terminar que no se puede completar: ") + systemReason(errno));
     bool done = false;
     struct stat mine, now;
     // Whoever holds the lock is its writer, or another process finishing it.
@@ -259,7 +259,7 @@ bool finishReplace(const std::string& note) {
             std::string from = folder + "/" + m.from, to = folder + "/" + m.to;
             if (::rename(from.c_str(), to.c_str()) != 0 && errno != ENOENT) {
                 ::close(fd);
-                throw Error(ErrorCode::Io, to, std::string("No se pudo terminar un reemplazo interrumpido: ") + std::strerror(errno));
+                throw Error(ErrorCode::Io, to, std::string("No se pudo terminar un reemplazo interrumpido: ") + systemReason(errno));
             }
         }
         syncFolder(note);
@@ -273,9 +273,9 @@ bool finishReplace(const std::string& note) {
 
 void durableRename(int fd, const std::string& from, const std::string& to) {
     if (::fsync(fd) != 0)
-        throw Error(ErrorCode::Io, from, std::string("No se pudo grabar en disco: ") + std::strerror(errno));
+        throw Error(ErrorCode::Io, from, std::string("No se pudo grabar en disco: ") + systemReason(errno));
     if (::rename(from.c_str(), to.c_str()) != 0)
-        throw Error(ErrorCode::Io, to, std::string("No se pudo reemplazar el archivo: ") + std::strerror(errno));
+        throw Error(ErrorCode::Io, to, std::string("No se pudo reemplazar el archivo: ") + systemReason(errno));
     size_t slash = to.find_last_of('/');
     std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : to.substr(0, slash));
     int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY);

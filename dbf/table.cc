@@ -36,7 +36,7 @@ constexpr off_t kRecordLockBase = 0x40000000;
 
 constexpr size_t kScanChunk = 1 << 20;
 
-std::string sysMessage() { return std::strerror(errno); }
+std::string sysMessage() { return systemReason(errno); }
 
 // Open-file-description locks: they conflict between two opens of the same file
 // even inside one process, which is what exclusive use needs.

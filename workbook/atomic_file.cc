@@ -10,24 +10,10 @@
 #include <cstring>
 #include <system_error>
 
+#include "dbf/error.h"
 #include "workbook/error.h"
 
 namespace workbook {
-
-std::string systemReason(int err) {
-  switch (err) {
-    case ENOSPC: return "no queda espacio en el disco";
-    case EDQUOT: return "se agotó la cuota de disco";
-    case EACCES: case EPERM: return "no hay permiso para escribir allí";
-    case ENOENT: return "la carpeta no existe";
-    case ENOTDIR: return "la ruta no es una carpeta";
-    case EROFS: return "el disco es de solo lectura";
-    case EFBIG: return "el archivo es demasiado grande";
-    case EISDIR: return "ya existe una carpeta con ese nombre";
-    case EIO: return "error de entrada/salida del disco";
-    default: return std::strerror(err);
-  }
-}
 
 AtomicFile::AtomicFile(const std::filesystem::path& target) : target_(target) {
   std::filesystem::path dir = target.parent_path();
@@ -48,7 +34,7 @@ AtomicFile::AtomicFile(const std::filesystem::path& target) : target_(target) {
     }
     int err = errno;
     if (err != EEXIST || attempt == 100)
-      throw Error("No se pudo guardar el archivo " + target.string() + ": " + systemReason(err));
+      throw Error("No se pudo guardar el archivo " + target.string() + ": " + dbf::systemReason(err));
   }
 }
 
@@ -67,7 +53,7 @@ void AtomicFile::commit() {
   }
   if (std::rename(temp_.c_str(), target_.c_str()) != 0) {
     int err = errno;
-    throw Error("No se pudo guardar el archivo " + target_.string() + ": " + systemReason(err));
+    throw Error("No se pudo guardar el archivo " + target_.string() + ": " + dbf::systemReason(err));
   }
   done_ = true;
 }

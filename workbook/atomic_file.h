@@ -27,7 +27,4 @@ class AtomicFile {
   bool done_ = false;
 };
 
-// Spanish words for a system error number.
-std::string systemReason(int err);
-
 }  // namespace workbook

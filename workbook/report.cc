@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <ctime>
 
+#include "dbf/error.h"
 #include "workbook/atomic_file.h"
 #include "workbook/error.h"
 #include "workbook/xml_text.h"
@@ -61,7 +62,7 @@ SavedReport saveReport(Workbook& book, const std::filesystem::path& root, std::s
   std::filesystem::path folder = findNoCase(root, "Reportes").value_or(root / "Reportes");
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);
-  if (ec) throw Error("No se pudo crear la carpeta " + folder.string() + ": " + systemReason(ec.value()));
+  if (ec) throw Error("No se pudo crear la carpeta " + folder.string() + ": " + dbf::systemReason(ec.value()));
 
   std::time_t t = std::chrono::system_clock::to_time_t(when);
   std::tm local{};
@@ -78,7 +79,7 @@ SavedReport saveReport(Workbook& book, const std::filesystem::path& root, std::s
       ::close(fd);
       break;
     }
-    if (errno != EEXIST) throw Error("No se pudo guardar el archivo " + path.string() + ": " + systemReason(errno));
+    if (errno != EEXIST) throw Error("No se pudo guardar el archivo " + path.string() + ": " + dbf::systemReason(errno));
   }
   try {
     book.save(path);
