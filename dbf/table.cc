@@ -17,6 +17,7 @@
 
 #include "dbf/detail.h"
 #include "dbf/files.h"
+#include "dbf/temp_files.h"
 #include "dbf/memo.h"
 
 namespace dbf {
@@ -662,8 +663,8 @@ Table Table::create(const std::string& path, std::vector<Field> fields, Format f
     } catch (...) {
         ::close(fd);
         if (!committed) {
-            ::unlink(tmp.c_str());
-            if (!memoTmp.empty()) ::unlink(memoTmp.c_str());
+            discardTemp(tmp);
+            if (!memoTmp.empty()) discardTemp(memoTmp);
         }
         throw;
     }
@@ -896,8 +897,8 @@ static void replaceFile(Table::Impl& d, const std::vector<Field>& fields, Format
     } catch (...) {
         ::close(fd);
         if (!committed) {
-            ::unlink(tmp.c_str());
-            if (!memoTmp.empty()) ::unlink(memoTmp.c_str());
+            discardTemp(tmp);
+            if (!memoTmp.empty()) discardTemp(memoTmp);
         }
         throw;
     }
@@ -1117,7 +1118,7 @@ void Table::rebuild(std::vector<Field> fields, const std::function<void(RowSink&
         durableRename(fd, tmp, d_->path);
     } catch (...) {
         ::close(fd);
-        ::unlink(tmp.c_str());
+        discardTemp(tmp);
         throw;
     }
     d_->memo.reset();
