@@ -47,11 +47,21 @@ std::string siblingTempName(const std::string& path) {
 }
 
 TempFile createSiblingTemp(const std::string& path, int mode) {
+    // A rewrite keeps the permissions of the file it replaces, whatever the umask.
+    struct stat old;
+    const bool replacing = ::stat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode);
     for (int attempt = 0; attempt < 100000; ++attempt) {
         std::string name = siblingTempName(path);
         int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, static_cast<mode_t>(mode));
         if (fd >= 0) {
             ownTemp(name);
+            if (replacing && ::fchmod(fd, old.st_mode & 0777) != 0) {
+                const int err = errno;
+                ::close(fd);
+                discardTemp(name);
+                throw Error(ErrorCode::Io, path, "No se pudieron dar al archivo nuevo los permisos del anterior: " +
+                                                     systemReason(err));
+            }
             return {fd, name};
         }
         if (errno != EEXIST) break;

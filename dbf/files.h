@@ -23,9 +23,10 @@ struct TempFile {
 };
 
 // Creates the file under a fresh name (`path`.~<pid>_<n>): never one that exists, and a
-// link planted under that name is not followed; another name is tried instead. It is in
-// the care of the temporary files' owner (temp_files.h) until durableRename or
-// replaceTogether puts it in place.
+// link planted under that name is not followed; another name is tried instead. It gets
+// the permissions of the file now at `path` (a rewrite keeps them, whatever the umask),
+// or `mode` less the umask when there is none. It is in the care of the temporary files'
+// owner (temp_files.h) until durableRename or replaceTogether puts it in place.
 TempFile createSiblingTemp(const std::string& path, int mode = 0644);
 
 // Removes the unfinished files that stopped processes left beside `path`

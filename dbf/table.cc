@@ -1161,6 +1161,13 @@ void Table::alter(const std::vector<AlterStep>& steps) {
     });
 }
 
+int Table::mode() const {
+    d_->requireOpen();
+    struct stat st;
+    if (::fstat(d_->fd, &st) != 0) throw Error(ErrorCode::Io, d_->path, "Error al leer la tabla: " + sysMessage());
+    return static_cast<int>(st.st_mode & 0777);
+}
+
 void Table::copyTo(const std::string& path, Format format, const std::vector<std::string>& columns,
                    const std::function<bool(const RowView&)>& filter) {
     std::vector<Field> chosen;
@@ -1170,6 +1177,9 @@ void Table::copyTo(const std::string& path, Format format, const std::vector<std
     if (format == Format::DBase3) chosen = dbase3Fields(chosen);
     for (Field& f : chosen) f.offset = 0;
     Table out = Table::create(path, chosen, format, d_->cp, Access::Exclusive);
+    const auto same = static_cast<mode_t>(mode());
+    if (::fchmod(out.d_->fd, same) != 0 || (!out.d_->memoPath.empty() && ::chmod(out.d_->memoPath.c_str(), same) != 0))
+        throw Error(ErrorCode::Io, out.path(), "No se pudieron dar a la copia los permisos de la tabla: " + sysMessage());
     std::vector<Record> batch;
     auto flush = [&] {
         out.appendAll(batch);

@@ -1,6 +1,7 @@
 // What the engine's file handling promises beyond one table: failures said in Spanish
 // with the file named, temporary files that go however their process ends, leftovers
-// of stopped processes swept by the next one, files put in place together or not at all.
+// of stopped processes swept by the next one, permissions kept by rewrites and taken by
+// copies, files put in place together or not at all.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -31,6 +32,11 @@ std::string text(const std::string& path) {
     std::stringstream s;
     s << in.rdbuf();
     return s.str();
+}
+
+int modeOf(const std::string& path) {
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 ? static_cast<int>(st.st_mode & 0777) : -1;
 }
 
 std::vector<std::string> namesIn(const fs::path& dir) {
@@ -222,6 +228,57 @@ TEST(StaleTemps, EveryKindOfLeftoverOfAStoppedProcessGoesAndNothingElse) {
         EXPECT_EQ(namesIn(dir.path).size(), before - expected);
         EXPECT_TRUE(fs::exists(mine));
     }
+}
+
+// A rewrite keeps the permissions of the file it replaces, whatever the umask; a copy of
+// a table takes the table's.
+TEST(Permissions, RewritesKeepThemAndCopiesTakeTheTables) {
+    const mode_t umask = ::umask(022);
+    struct Case {
+        const char* what;
+        int mode;
+        bool memo;
+        std::function<void(Table&)> rewrite;
+    };
+    const Case cases[] = {
+        {"pack", 0600, false, [](Table& t) { t.pack(); }},
+        {"alter", 0640, false, [](Table& t) { t.alter({AlterStep::add(Field::numeric("n", 2))}); }},
+        {"rewrite", 0660, false, [](Table& t) { t.rewrite({t.read(0)}); }},
+        {"rebuild", 0604, false, [](Table& t) { t.rebuild(t.fields(), [](RowSink&) {}); }},
+        {"zap", 0600, false, [](Table& t) { t.zap(); }},
+        {"pack with memos", 0600, true, [](Table& t) { t.pack(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestDir dir;
+        const std::string p = dir.file("egresos.dbf"), memo = dir.file("egresos.fpt");
+        smallTable(p, c.memo).close();
+        ::chmod(p.c_str(), static_cast<mode_t>(c.mode));
+        if (c.memo) ::chmod(memo.c_str(), static_cast<mode_t>(c.mode));
+        {
+            Table t = Table::open(p, Access::Exclusive);
+            c.rewrite(t);
+        }
+        EXPECT_EQ(modeOf(p), c.mode);
+        if (c.memo) {
+            EXPECT_EQ(modeOf(memo), c.mode);
+        }
+        // The copy takes the table's permissions, also over an older copy of others.
+        const std::string copy = dir.file("bk_egresos.dbf");
+        Table::create(copy, {Field::character("k", 4)}).close();
+        ::chmod(copy.c_str(), 0666);
+        Table::open(p).copyTo(copy, Format::DBase3);
+        EXPECT_EQ(modeOf(copy), c.mode);
+        // Replacing a table silently keeps its permissions too.
+        Table::create(p, {Field::character("k", 4)}).close();
+        EXPECT_EQ(modeOf(p), c.mode);
+    }
+    // A new table gets the usual ones.
+    TestDir dir;
+    ::umask(027);
+    Table::create(dir.file("nueva.dbf"), {Field::character("k", 4)}).close();
+    EXPECT_EQ(modeOf(dir.file("nueva.dbf")), 0640);
+    ::umask(umask);
 }
 
 // Files replaced and removed together, one of them in another folder, by a process
