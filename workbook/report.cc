@@ -1,9 +1,5 @@
 #include "workbook/report.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <ctime>
 
 #include "dbf/error.h"
@@ -69,23 +65,16 @@ SavedReport saveReport(Workbook& book, const std::filesystem::path& root, std::s
   localtime_r(&t, &local);
   char stamp[32];
   std::strftime(stamp, sizeof stamp, "%Y%m%d_%H%M%S", &local);
-  // The name is taken with O_EXCL so that two runs in the same second
-  // cannot pick the same one; save() then renames the workbook over it.
+  // The workbook is written whole under a temporary name, then given the first free
+  // name in one step that never replaces a file: two runs in the same second get two
+  // names, and a run stopped at any moment leaves no empty or partial workbook.
+  const std::string first = name + "_" + stamp;
+  AtomicFile out(folder / (first + ".xlsx"));
+  book.save(out.tempPath());
   std::filesystem::path path;
   for (int n = 1;; ++n) {
-    path = folder / (name + "_" + stamp + (n > 1 ? "_" + std::to_string(n) : "") + ".xlsx");
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0) {
-      ::close(fd);
-      break;
-    }
-    if (errno != EEXIST) throw Error("No se pudo guardar el archivo " + path.string() + ": " + dbf::systemReason(errno));
-  }
-  try {
-    book.save(path);
-  } catch (...) {
-    std::filesystem::remove(path, ec);
-    throw;
+    path = folder / (first + (n > 1 ? "_" + std::to_string(n) : "") + ".xlsx");
+    if (out.commitAsNew(path)) break;
   }
   SavedReport saved{path, false};
   saved.opened = opener.open(path.string());
