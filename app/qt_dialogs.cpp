@@ -3,13 +3,13 @@
 #include <QApplication>
 #include <QEvent>
 #include <QEventLoop>
-#include <QFileInfo>
 #include <QLabel>
 #include <QMessageBox>
-#include <QProcess>
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include "workbook/opener.h"
 
 namespace {
 
@@ -133,8 +133,4 @@ bool QtDialogs::eventFilter(QObject* watched, QEvent* event) {
     return QObject::eventFilter(watched, event);
 }
 
-bool QtDialogs::openWithDesktop(const std::string& path) {
-    // The path travels as one argument, no shell sees it, and it is absolute, so a name
-    // that starts with "-" never reaches the program as an option.
-    return QProcess::startDetached("xdg-open", {QFileInfo(QString::fromStdString(path)).absoluteFilePath()});
-}
+bool QtDialogs::openWithDesktop(const std::string& path) { return workbook::DesktopOpener().open(path); }
