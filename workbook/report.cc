@@ -3,7 +3,6 @@
 #include <ctime>
 
 #include "dbf/error.h"
-#include "workbook/atomic_file.h"
 #include "workbook/error.h"
 #include "workbook/xml_text.h"
 
@@ -65,17 +64,12 @@ SavedReport saveReport(Workbook& book, const std::filesystem::path& root, std::s
   localtime_r(&t, &local);
   char stamp[32];
   std::strftime(stamp, sizeof stamp, "%Y%m%d_%H%M%S", &local);
-  // The workbook is written whole under a temporary name, then given the first free
-  // name in one step that never replaces a file: two runs in the same second get two
-  // names, and a run stopped at any moment leaves no empty or partial workbook.
+  // Two runs in the same second get two names, and a run stopped at any moment leaves
+  // no empty or partial workbook.
   const std::string first = name + "_" + stamp;
-  AtomicFile out(folder / (first + ".xlsx"));
-  book.save(out.tempPath());
-  std::filesystem::path path;
-  for (int n = 1;; ++n) {
-    path = folder / (first + (n > 1 ? "_" + std::to_string(n) : "") + ".xlsx");
-    if (out.commitAsNew(path)) break;
-  }
+  const std::filesystem::path path = book.saveAsNew([&](int n) {
+    return folder / (first + (n > 1 ? "_" + std::to_string(n) : "") + ".xlsx");
+  });
   SavedReport saved{path, false};
   saved.opened = opener.open(path.string());
   return saved;

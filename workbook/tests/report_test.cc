@@ -123,8 +123,8 @@ TEST(SaveReport, KilledAtEachRenameLeavesNoEmptyOrPartialWorkbook) {
     EXPECT_EQ(left.workbooks, std::vector<std::filesystem::path>{next.path});
     EXPECT_TRUE(left.others.empty());
   }
-  // libzip's rename of its file, the workbook's over its temporary name, the new name.
-  EXPECT_EQ(points, 3);
+  // libzip's rename of its file over the temporary name, then the new name.
+  EXPECT_EQ(points, 2);
 }
 
 // A disk full while the workbook is written says so, names the file and leaves nothing.
@@ -142,6 +142,7 @@ TEST(SaveReport, AFullDiskIsSaidAndLeavesNothing) {
     const std::string said = e.what();
     EXPECT_NE(said.find("No se pudo guardar el archivo " + (root / "Reportes").string()), std::string::npos) << said;
     EXPECT_NE(said.find("no queda espacio en el disco"), std::string::npos) << said;
+    EXPECT_EQ(said.find(".~"), std::string::npos) << "a temporary name: " << said;
   }
   crash::diskFullUnder("");
   EXPECT_TRUE(std::filesystem::is_empty(root / "Reportes"));
