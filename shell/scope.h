@@ -16,7 +16,9 @@ void miAmbito(core::Context& ctx);
 std::string CArgumento(const std::string& text, int n);
 
 // `NomArchTmp`: a path in the temporary folder ("~" + 7 capitals or digits + ".tmp")
-// that no file has yet; creates nothing. After 99 taken names it gives "".
+// that no file has yet; creates nothing. After 99 taken names it gives "". The
+// characters carry the process id (dbf/temp_files.h), and what processes that no
+// longer run left in the folder is removed first.
 std::string NomArchTmp(const core::Context& ctx);
 
 }  // namespace shell

@@ -47,6 +47,13 @@ F real(const char* name) {
 void dieBefore(Call call, int n) { countdown[static_cast<int>(call)] = n; }
 int calls(Call call) { return made[static_cast<int>(call)]; }
 
+void letStopsThrough() {
+    for (int sig : {SIGINT, SIGTERM}) {
+        struct sigaction now {};
+        if (::sigaction(sig, nullptr, &now) == 0 && now.sa_handler == SIG_IGN) std::signal(sig, SIG_DFL);
+    }
+}
+
 void diskFullUnder(const std::string& folder) {
     std::lock_guard<std::mutex> lock(fullMutex);
     fullFolder = folder.empty() || folder.back() == '/' ? folder : folder + "/";

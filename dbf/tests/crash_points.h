@@ -26,6 +26,11 @@ int calls(Call call);
 // an empty folder ends it.
 void diskFullUnder(const std::string& folder);
 
+// SIGINT and SIGTERM, when the shell that runs the tests ignores them, end the process
+// again, as they do for a user. Call it before any temporary file is made: the owner of
+// temporary files leaves an ignored signal ignored.
+void letStopsThrough();
+
 // Runs `work` in a child process that dies before its n-th call of the kind; true when it
 // died there, false when the work ended first.
 inline bool killedAt(Call call, int n, const std::function<void()>& work) {

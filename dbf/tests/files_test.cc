@@ -140,13 +140,7 @@ TEST(TempOwner, TheFilesOfAProcessGoHoweverItEnds) {
         {"SIGINT", [] { ::raise(SIGINT); }, SIGINT},
         {"exit", [] { std::exit(3); }, 0},
     };
-    // A signal the run's shell ignores stays ignored, and the owner leaves it so: here
-    // both must end the process.
-    for (int sig : {SIGINT, SIGTERM}) {
-        struct sigaction now {};
-        ::sigaction(sig, nullptr, &now);
-        if (now.sa_handler == SIG_IGN) std::signal(sig, SIG_DFL);
-    }
+    crash::letStopsThrough();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         TestDir dir;

@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 
+#include "dbf/table.h"
 #include "shell/scope.h"
 #include "shell/tests/fixture.h"
 
@@ -27,6 +32,25 @@ TEST(NomArchTmp, GivesFreshNamesInTheTemporaryFolder) {
     EXPECT_EQ(a.substr(a.size() - 4), ".tmp");
     std::ofstream(a) << "x";
     EXPECT_NE(NomArchTmp(r.ctx), a);
+}
+
+// The work table of a run killed outright goes with the next name any run takes; one of
+// a run that still goes on stays.
+TEST(NomArchTmp, RemovesWhatKilledRunsLeftInTheTemporaryFolder) {
+    ShellRoot r;
+    std::filesystem::create_directories(r.ctx.folders.temp);
+    const std::string mine = NomArchTmp(r.ctx);
+    dbf::Table::create(mine, {dbf::Field::character("codigo", 6)}).close();
+    pid_t killed = ::fork();
+    if (killed == 0) {
+        dbf::Table::create(NomArchTmp(r.ctx), {dbf::Field::character("codigo", 6)}).close();
+        ::raise(SIGKILL);
+    }
+    ::waitpid(killed, nullptr, 0);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(r.ctx.folders.temp), {}), 2);
+    NomArchTmp(r.ctx);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(r.ctx.folders.temp), {}), 1);
+    EXPECT_TRUE(std::filesystem::exists(mine));
 }
 
 TEST(MiAmbito, TakesTheFirstActiveRowOrLeavesTheApplicationUnconfigured) {
