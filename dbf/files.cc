@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <filesystem>
 #include <string_view>
 
 #include "dbf/error.h"
@@ -284,7 +285,8 @@ void replaceTogether(const std::vector<Move>& moves, const std::string& note, bo
     std::string text = std::string(kNoteMark) + "\n";
     std::vector<std::string> folders = {folder};
     for (const Move& m : moves) {
-        const std::string to = folderOf(m.to) == folder ? nameOf(m.to) : m.to;
+        const std::string to = folderOf(m.to) == folder ? nameOf(m.to)
+                                                        : std::filesystem::absolute(m.to).lexically_normal().string();
         Move named{m.from.empty() ? std::string() : nameOf(m.from), to};
         if ((!m.from.empty() && folderOf(m.from) != folder) || !soundMove(named))
             throw Error(ErrorCode::Io, m.to, "Reemplazo de archivos no válido");
@@ -376,6 +378,18 @@ void durableRename(int fd, const std::string& from, const std::string& to) {
         throw Error(ErrorCode::Io, to, std::string("No se pudo reemplazar el archivo: ") + systemReason(errno));
     forgetTemp(from);
     syncFolder(to);
+}
+
+void durableRename(const std::string& from, const std::string& to) {
+    const int fd = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) throw Error(ErrorCode::Io, from, std::string("No se pudo guardar el archivo: ") + systemReason(errno));
+    try {
+        durableRename(fd, from, to);
+    } catch (...) {
+        ::close(fd);
+        throw;
+    }
+    ::close(fd);
 }
 
 bool durablePublishNew(int fd, const std::string& from, const std::string& to) {

@@ -43,6 +43,8 @@ int removeStaleWorkFiles(const std::string& folder);
 // Flushes a file and renames it over the target, then flushes the folder, so the
 // target is either the old file or the complete new one.
 void durableRename(int fd, const std::string& from, const std::string& to);
+// The same for a file that is not open.
+void durableRename(const std::string& from, const std::string& to);
 
 // Flushes a file and gives it the name `to` in one step that never replaces a file nor
 // leaves `to` empty or partial (a rename that refuses an existing name, or a link). False,

@@ -109,6 +109,12 @@ OwnedTemp::OwnedTemp(std::string path) : path_(std::move(path)) {
     if (!path_.empty()) ownTemp(path_);
 }
 
+OwnedTemp OwnedTemp::adopt(std::string path) {
+    OwnedTemp t;
+    t.path_ = std::move(path);
+    return t;
+}
+
 OwnedTemp::~OwnedTemp() { discard(); }
 
 OwnedTemp::OwnedTemp(OwnedTemp&& other) noexcept : path_(std::move(other.path_)) { other.path_.clear(); }

@@ -25,6 +25,8 @@ class OwnedTemp {
 public:
     OwnedTemp() = default;
     explicit OwnedTemp(std::string path);
+    // Holds a file already in the owner's care (from createSiblingTemp).
+    static OwnedTemp adopt(std::string path);
     ~OwnedTemp();
     OwnedTemp(OwnedTemp&& other) noexcept;
     OwnedTemp& operator=(OwnedTemp&& other) noexcept;

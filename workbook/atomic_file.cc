@@ -39,15 +39,7 @@ AtomicFile::~AtomicFile() {
 }
 
 void AtomicFile::commit() {
-  int fd = ::open(temp_.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) throw Error("No se pudo guardar el archivo " + target_.string() + ": " + dbf::systemReason(errno));
-  try {
-    asWorkbookError([&] { dbf::durableRename(fd, temp_.string(), target_.string()); });
-  } catch (...) {
-    ::close(fd);
-    throw;
-  }
-  ::close(fd);
+  asWorkbookError([&] { dbf::durableRename(temp_.string(), target_.string()); });
   done_ = true;
 }
 
