@@ -54,10 +54,10 @@ void letStopsThrough() {
     }
 }
 
-void diskFullUnder(const std::string& folder) {
+void diskFullUnder(const std::string& prefix) {
     std::lock_guard<std::mutex> lock(fullMutex);
-    fullFolder = folder.empty() || folder.back() == '/' ? folder : folder + "/";
-    full = !folder.empty();
+    fullFolder = prefix;
+    full = !prefix.empty();
 }
 
 }  // namespace crash

@@ -22,9 +22,10 @@ void dieBefore(Call call, int n);
 // How many calls of the kind were made since the process started.
 int calls(Call call);
 
-// From now on every write into a file under `folder` fails with ENOSPC, as on a full disk;
-// an empty folder ends it.
-void diskFullUnder(const std::string& folder);
+// From now on every write into a file whose path starts with `prefix` (a folder, or a
+// folder and the start of file names) fails with ENOSPC, as on a full disk; an empty
+// prefix ends it.
+void diskFullUnder(const std::string& prefix);
 
 // SIGINT and SIGTERM, when the shell that runs the tests ignores them, end the process
 // again, as they do for a user. Call it before any temporary file is made: the owner of
