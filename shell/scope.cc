@@ -1,5 +1,6 @@
 #include "shell/scope.h"
 
+#include "core/paths.h"
 #include "core/text.h"
 #include "dbf/files.h"
 #include "dbf/temp_files.h"
@@ -33,6 +34,17 @@ std::string NomArchTmp(const core::Context& ctx) {
     // What stopped runs left in the temporary folder goes before another name is taken.
     dbf::removeStaleWorkFiles(ctx.folders.temp);
     return dbf::workFileName(ctx.folders.temp);
+}
+
+void removeLeftovers(const core::Context& ctx) {
+    const core::Folders& f = ctx.folders;
+    dbf::removeStaleWorkFiles(f.temp);
+    for (const std::string& folder :
+         {f.data, f.tramaEgr, f.tramaEme, core::resolveNoCase(f.root + "Reportes"),
+          core::resolveNoCase(f.root + "interfa/egresos/output"), core::resolveNoCase(f.root + "interfa/egresos/input"),
+          core::resolveNoCase(f.root + "interfa/emergencia/output"),
+          core::resolveNoCase(f.root + "interfa/emergencia/input")})
+        dbf::removeStaleTempsIn(folder);
 }
 
 }  // namespace shell

@@ -21,6 +21,12 @@ std::string CArgumento(const std::string& text, int n);
 // longer run left in the folder is removed first.
 std::string NomArchTmp(const core::Context& ctx);
 
+// At start-up: removes what runs that no longer run left in the root's folders (the
+// temporary folder, Reportes, the data folder, the trama, output and input folders) and
+// finishes the replacements they left half done. Never fails: a folder it cannot tidy
+// is left to the pass that writes there.
+void removeLeftovers(const core::Context& ctx);
+
 }  // namespace shell
 
 namespace shell {

@@ -7,7 +7,9 @@
 #include <filesystem>
 #include <fstream>
 
+#include "dbf/files.h"
 #include "dbf/table.h"
+#include "dbf/temp_files.h"
 #include "shell/scope.h"
 #include "shell/tests/fixture.h"
 
@@ -51,6 +53,37 @@ TEST(NomArchTmp, RemovesWhatKilledRunsLeftInTheTemporaryFolder) {
     NomArchTmp(r.ctx);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(r.ctx.folders.temp), {}), 1);
     EXPECT_TRUE(std::filesystem::exists(mine));
+}
+
+// At start-up what a stopped run left goes from every folder of the root where runs
+// write, whatever pass left it; what a running one holds stays.
+TEST(RemoveLeftovers, WhatStoppedRunsLeftGoesFromEveryFolderOfTheRoot) {
+    ShellRoot r;
+    const std::vector<std::string> folders = {"Temp/", "Reportes/", "Data/", "interfa/egresos/trama/",
+                                              "interfa/emergencia/trama/", "interfa/egresos/output/",
+                                              "interfa/emergencia/output/", "interfa/egresos/input/"};
+    for (const std::string& f : folders) std::filesystem::create_directories(r.ctx.folders.root + f);
+    pid_t stopped = ::fork();
+    if (stopped == 0) {
+        for (const std::string& f : folders) {
+            const std::string folder = r.ctx.folders.root + f;
+            if (f == "Temp/") std::ofstream(dbf::workFileName(folder)) << "x";
+            else ::close(dbf::createSiblingTemp(folder + "R_PLANO.xlsx").fd);
+        }
+        ::_exit(0);   // as a kill would: nothing removed
+    }
+    ::waitpid(stopped, nullptr, 0);
+    dbf::TempFile mine = dbf::createSiblingTemp(r.ctx.folders.root + "Reportes/R01.xlsx");
+    ::close(mine.fd);
+    removeLeftovers(r.ctx);
+    for (const std::string& f : folders) {
+        std::vector<std::string> left;
+        for (const auto& e : std::filesystem::directory_iterator(r.ctx.folders.root + f))
+            left.push_back(e.path().filename().string());
+        const std::string kept = std::filesystem::path(mine.path).filename().string();
+        EXPECT_EQ(left, f == "Reportes/" ? std::vector<std::string>{kept} : std::vector<std::string>{}) << f;
+    }
+    dbf::discardTemp(mine.path);
 }
 
 TEST(MiAmbito, TakesTheFirstActiveRowOrLeavesTheApplicationUnconfigured) {
