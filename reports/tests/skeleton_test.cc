@@ -126,15 +126,17 @@ TEST(ReportSkeleton, AWorkbookThatNoProgramOpensIsSaidAsNoExcelAndOneNotSavedSay
         ASSERT_EQ(root.ui.texts("message").size(), 1u);
         const core::ScriptedDialogs::Shown& box = root.ui.shown.back();
         EXPECT_EQ(box.text.substr(0, c.says(root).size()), c.says(root));
-        if (std::string(c.name) == "the disk is full")
+        if (std::string(c.name) == "the disk is full") {
             EXPECT_NE(box.text.find(".xlsx: no queda espacio en el disco"), std::string::npos) << box.text;
+        }
         EXPECT_EQ(box.icon, core::Icon::Stop);
         EXPECT_EQ(box.title, "Exportar a Excel");
         EXPECT_FALSE(root.ui.saw("Listo...."));
         EXPECT_TRUE(root.files("Temp").empty());
         EXPECT_EQ(!out.workbook.empty() && fs::exists(out.workbook), c.saved);
-        if (fs::is_directory(root.dir.path / "Reportes"))
+        if (fs::is_directory(root.dir.path / "Reportes")) {
             EXPECT_EQ(root.files("Reportes").size(), c.saved ? 1u : 0u);
+        }
     }
 }
 
