@@ -25,18 +25,21 @@ constexpr size_t kSlots = 1024;
 std::atomic<Entry*> slots[kSlots];
 std::mutex slotsMutex;   // ownTemp and forgetTemp; never the handler
 
-// Async-signal-safe: atomic exchanges, getpid and unlink only. A forked child removes
-// only what it took into care itself, never its parent's files.
-void removeOwned() {
+// Async-signal-safe unless `free`: atomic exchanges, getpid and unlink only. A forked
+// child removes only what it took into care itself, never its parent's files.
+void removeOwned(bool free) {
     const pid_t me = ::getpid();
     for (std::atomic<Entry*>& slot : slots) {
         Entry* e = slot.exchange(nullptr);
         if (e && e->pid == me) ::unlink(e->path.get());
+        if (free) delete e;
     }
 }
 
+void atExit() { removeOwned(true); }
+
 void onStop(int sig) {
-    removeOwned();
+    removeOwned(false);
     // The handler was reset on entry: the signal, blocked until the handler returns,
     // then ends the process as it would have without it.
     ::raise(sig);
@@ -57,7 +60,7 @@ void installOnce() {
             stop.sa_flags = SA_RESETHAND;
             ::sigaction(sig, &stop, nullptr);
         }
-        std::atexit(removeOwned);
+        std::atexit(atExit);
     });
 }
 
