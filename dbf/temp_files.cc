@@ -39,10 +39,12 @@ void removeOwned(bool free) {
 void atExit() { removeOwned(true); }
 
 void onStop(int sig) {
+    const int saved = errno;
     removeOwned(false);
     // The handler was reset on entry: the signal, blocked until the handler returns,
     // then ends the process as it would have without it.
     ::raise(sig);
+    errno = saved;
 }
 
 // SIGINT and SIGTERM end the process through the removal, unless the program handles

@@ -18,27 +18,16 @@ int stopAfter(int fd, const char* path, int flags) {
     return fd;
 }
 
-// The system's own call of that name, then the stop.
-int opened(const char* symbol, const char* path, int flags, va_list args) {
-    const mode_t mode = (flags & (O_CREAT | O_TMPFILE)) ? static_cast<mode_t>(va_arg(args, int)) : 0;
-    const auto next = reinterpret_cast<int (*)(const char*, int, ...)>(::dlsym(RTLD_NEXT, symbol));
-    return stopAfter(next(path, flags, mode), path, flags);
-}
-
 }  // namespace
 
 extern "C" int open(const char* path, int flags, ...) {
     va_list args;
     va_start(args, flags);
-    const int fd = opened("open", path, flags, args);
+    const mode_t mode = (flags & (O_CREAT | O_TMPFILE)) ? static_cast<mode_t>(va_arg(args, int)) : 0;
     va_end(args);
-    return fd;
+    static const auto next = reinterpret_cast<int (*)(const char*, int, ...)>(::dlsym(RTLD_NEXT, "open"));
+    return stopAfter(next(path, flags, mode), path, flags);
 }
 
-extern "C" int open64(const char* path, int flags, ...) {
-    va_list args;
-    va_start(args, flags);
-    const int fd = opened("open64", path, flags, args);
-    va_end(args);
-    return fd;
-}
+// The same call under its other name (off_t is 64 bits either way here).
+extern "C" int open64(const char* path, int flags, ...) __attribute__((alias("open")));
