@@ -147,6 +147,7 @@ void Program::Finaliza() {
 }
 
 int Program::run() {
+    shell::removeLeftovers(*ctx_);
     {
         splash s(ctx_->folders);
         s.exec();

@@ -1,5 +1,8 @@
 #include "core/errors.h"
 
+#include <filesystem>
+#include <system_error>
+
 #include "dbf/error.h"
 
 namespace core {
@@ -21,6 +24,16 @@ int errorNumber(const std::exception& e) {
     case dbf::ErrorCode::ReadOnly: return 111;
     }
     return 1;
+}
+
+std::string failureMessage(const std::exception& e) {
+    const auto* sys = dynamic_cast<const std::system_error*>(&e);
+    if (!sys || (sys->code().category() != std::generic_category() && sys->code().category() != std::system_category()))
+        return e.what();
+    std::string text = "Error del sistema";
+    if (const auto* fs = dynamic_cast<const std::filesystem::filesystem_error*>(&e); fs && !fs->path1().empty())
+        text = "No se pudo usar " + fs->path1().string();
+    return text + ": " + dbf::systemReason(sys->code().value());
 }
 
 std::string errorBoxText(const Failure& f) {
@@ -46,7 +59,7 @@ bool guarded(Dialogs& ui, const std::string& module, const std::string& operatio
         } catch (const AbortProgram&) {
             throw;
         } catch (const std::exception& e) {
-            Failure f{module, errorNumber(e), e.what(), operation, line, currentTable ? currentTable() : ""};
+            Failure f{module, errorNumber(e), failureMessage(e), operation, line, currentTable ? currentTable() : ""};
             switch (ui.abortRetryIgnore(errorBoxText(f), "Aplicativo VAKO")) {
             case Choice::Abort: throw AbortProgram();
             case Choice::Retry: continue;

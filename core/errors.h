@@ -28,6 +28,10 @@ public:
 
 // The number given to an exception: engine errors by their kind, others 1.
 int errorNumber(const std::exception& e);
+// What the box says of an exception: the layers' own messages as they are; a failure
+// of the system that the standard library reports (in English) said in Spanish, with
+// the file named.
+std::string failureMessage(const std::exception& e);
 std::string errorBoxText(const Failure& f);
 
 // `ControlErrores` around one operation: on failure shows the box; Retry runs the

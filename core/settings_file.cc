@@ -12,6 +12,7 @@
 #include "core/dates.h"
 #include "dbf/error.h"
 #include "dbf/files.h"
+#include "dbf/temp_files.h"
 
 namespace core {
 namespace {
@@ -201,14 +202,14 @@ void writeSettingsFile(const std::string& path, const ReportSettings& vmIn) {
     bool ok = ::write(fd, out.data(), out.size()) == static_cast<ssize_t>(out.size());
     if (!ok) {
         ::close(fd);
-        ::unlink(tmp.c_str());
+        dbf::discardTemp(tmp);
         throw dbf::Error(dbf::ErrorCode::Io, path, "No se pudo grabar el archivo de configuración de reportes");
     }
     try {
         dbf::durableRename(fd, tmp, dbf::findNoCase(path).value_or(path));
     } catch (...) {
         ::close(fd);
-        ::unlink(tmp.c_str());
+        dbf::discardTemp(tmp);
         throw;
     }
     ::close(fd);

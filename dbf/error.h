@@ -32,4 +32,8 @@ private:
     std::string path_;
 };
 
+// What a system error number means, said in Spanish for the user: a full disk, a missing
+// permission, a read-only disk, a missing file... Never the system's English text.
+std::string systemReason(int err);
+
 }  // namespace dbf

@@ -13,7 +13,13 @@
 #include <cstring>
 #include <strings.h>
 
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <string_view>
+
 #include "dbf/error.h"
+#include "dbf/temp_files.h"
 
 namespace dbf {
 
@@ -42,13 +48,26 @@ std::string siblingTempName(const std::string& path) {
 }
 
 TempFile createSiblingTemp(const std::string& path, int mode) {
+    // A rewrite keeps the permissions of the file it replaces, whatever the umask.
+    struct stat old;
+    const bool replacing = ::stat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode);
     for (int attempt = 0; attempt < 100000; ++attempt) {
         std::string name = siblingTempName(path);
         int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, static_cast<mode_t>(mode));
-        if (fd >= 0) return {fd, name};
+        if (fd >= 0) {
+            ownTemp(name);
+            if (replacing && ::fchmod(fd, old.st_mode & 0777) != 0) {
+                const int err = errno;
+                ::close(fd);
+                discardTemp(name);
+                throw Error(ErrorCode::Io, path, "No se pudieron dar al archivo nuevo los permisos del anterior: " +
+                                                     systemReason(err));
+            }
+            return {fd, name};
+        }
         if (errno != EEXIST) break;
     }
-    throw Error(ErrorCode::Io, path, std::string("No se pudo crear el archivo temporal: ") + std::strerror(errno));
+    throw Error(ErrorCode::Io, path, std::string("No se pudo guardar el archivo: ") + systemReason(errno));
 }
 
 namespace {
@@ -102,14 +121,64 @@ long tempWriter(const std::string& name) {
     return pid;
 }
 
-bool running(long pid) { return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH; }
+bool digits(std::string_view s) {
+    if (s.empty()) return false;
+    for (char c : s)
+        if (c < '0' || c > '9') return false;
+    return true;
+}
 
-// A move a note may name: a temporary file of its target, both in the note's folder.
+// The process id a leftover's name carries, or 0: a file beside its target; what libzip
+// writes beside such a file before renaming it (six letters or digits added after a
+// dot); the hidden form of workbooks of earlier versions (".<target>.<pid>_<n>"); with
+// `workFiles`, a work file of the temporary folder.
+long leftoverWriter(const std::string& name, bool workFiles) {
+    if (workFiles)
+        if (long pid = workFileOwner(name)) return pid;
+    std::string_view base = name;
+    if (base.size() > 7 && base[base.size() - 7] == '.') {
+        bool letters = true;
+        for (char c : base.substr(base.size() - 6)) letters = letters && std::isalnum(static_cast<unsigned char>(c));
+        if (letters) base.remove_suffix(7);
+    }
+    if (long pid = tempWriter(std::string(base))) return pid;
+    const size_t dot = base.rfind('.');
+    if (base.size() < 2 || base[0] != '.' || dot == std::string_view::npos || dot < 2) return 0;
+    const std::string_view tail = base.substr(dot + 1);
+    const size_t under = tail.find('_');
+    if (under == std::string_view::npos || !digits(tail.substr(0, under)) || !digits(tail.substr(under + 1))) return 0;
+    return std::strtol(std::string(tail.substr(0, under)).c_str(), nullptr, 10);
+}
+
+bool plainName(const std::string& s) { return !s.empty() && s.find('/') == std::string::npos && s != "." && s != ".."; }
+
+// Where a note's target lies: a name in the note's folder, or an absolute path.
+bool soundTarget(const std::string& to) {
+    if (plainName(to)) return true;
+    if (to.empty() || to[0] != '/' || to.find("/../") != std::string::npos || to.find("/./") != std::string::npos)
+        return false;
+    return plainName(nameOf(to));
+}
+
+// A move a note may name: a temporary file of its target in the note's folder, renamed
+// over the target; or, without one, a target to remove.
 bool soundMove(const Move& m) {
-    return !m.to.empty() && m.from.size() > m.to.size() + 2 && m.from.find('/') == std::string::npos &&
-           m.to.find('/') == std::string::npos && m.from.compare(0, m.to.size() + 2, m.to + ".~") == 0 &&
+    if (!soundTarget(m.to)) return false;
+    if (m.from.empty()) return true;
+    const std::string stem = nameOf(m.to) + ".~";
+    return plainName(m.from) && m.from.size() > stem.size() && m.from.compare(0, stem.size(), stem) == 0 &&
            tempWriter(m.from) != 0;
 }
+
+// A note that removes files or reaches into another folder is followed only when this
+// user wrote it: one planted by someone else could otherwise take files they cannot.
+bool onlyForItsWriter(const std::vector<Move>& moves) {
+    for (const Move& m : moves)
+        if (m.from.empty() || m.to[0] == '/') return true;
+    return false;
+}
+
+std::string targetPath(const std::string& folder, const std::string& to) { return to[0] == '/' ? to : folder + "/" + to; }
 
 // The moves a note names (file names in its folder); empty when it is not a whole note.
 std::vector<Move> readNote(int fd) {
@@ -143,80 +212,86 @@ std::vector<Move> readNote(int fd) {
     return {};
 }
 
-// The notes of a folder and the temporary files they name.
-std::vector<std::pair<std::string, std::vector<Move>>> notesIn(const std::string& folder) {
-    std::vector<std::pair<std::string, std::vector<Move>>> out;
-    DIR* d = ::opendir(folder.c_str());
-    if (!d) return out;
-    std::vector<std::string> names;
+bool isNote(const std::string& name) {
     const size_t suffix = std::strlen(kNoteSuffix);
-    while (dirent* e = ::readdir(d)) {
-        std::string name = e->d_name;
-        if (name.size() > suffix && name.compare(name.size() - suffix, suffix, kNoteSuffix) == 0) names.push_back(name);
-    }
-    ::closedir(d);
-    for (const std::string& name : names) {
-        int fd = ::open((folder + "/" + name).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-        if (fd < 0) continue;
-        out.emplace_back(folder + "/" + name, readNote(fd));
-        ::close(fd);
-    }
-    return out;
+    return name.size() > suffix && name.compare(name.size() - suffix, suffix, kNoteSuffix) == 0;
 }
 
-// Stale temporary files of the folder whose names start with `prefix` (any when empty).
-int sweep(const std::string& folder, const std::string& prefix) {
+// Stale temporary files of the folder whose names start with `prefix` (any when empty),
+// and the notes of replacements whose writers are gone.
+int sweep(const std::string& folder, const std::string& prefix, bool workFiles) {
     DIR* d = ::opendir(folder.c_str());
     if (!d) return 0;
     std::vector<std::string> stale;
+    bool notes = false;
     while (dirent* e = ::readdir(d)) {
         std::string name = e->d_name;
+        notes = notes || isNote(name);
         if (!prefix.empty() && (name.size() <= prefix.size() || ::strncasecmp(name.c_str(), prefix.c_str(), prefix.size()) != 0))
             continue;
-        long pid = tempWriter(name);
-        if (pid != 0 && !running(pid)) stale.push_back(name);
+        long pid = leftoverWriter(name, workFiles);
+        if (pid != 0 && !processRuns(pid)) stale.push_back(name);
     }
     ::closedir(d);
-    if (stale.empty()) return 0;
-    // The notes are read only after their writers are known to be gone: a note such a
-    // writer made is there by now, and no other will name its files.
-    auto notes = notesIn(folder);
-    int removed = 0;
-    for (const std::string& name : stale) {
-        bool named = false;
-        for (const auto& [note, moves] : notes)
-            for (const Move& m : moves)
-                if (m.from == name) {
-                    named = true;
-                    finishReplace(note);
-                }
-        if (!named && ::unlink((folder + "/" + name).c_str()) == 0) ++removed;
+    if (stale.empty() && !notes) return 0;
+    // The notes are read only after the writers of those files are known to be gone: a
+    // note such a writer made is there by now. A note whose writer is gone is finished
+    // (its lock tells); the files a note names stay for it, finished or not.
+    std::vector<std::string> named;
+    if ((d = ::opendir(folder.c_str()))) {
+        std::vector<std::string> found;
+        while (dirent* e = ::readdir(d))
+            if (isNote(e->d_name)) found.push_back(folder + "/" + e->d_name);
+        ::closedir(d);
+        for (const std::string& note : found) {
+            int fd = ::open(note.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+            if (fd < 0) continue;
+            for (const Move& m : readNote(fd)) named.push_back(m.from);
+            ::close(fd);
+            try {
+                finishReplace(note);
+            } catch (const Error&) {
+                // Said by whoever opens the table it belongs to; a sweep only tidies.
+            }
+        }
     }
+    int removed = 0;
+    for (const std::string& name : stale)
+        if (std::find(named.begin(), named.end(), name) == named.end() && ::unlink((folder + "/" + name).c_str()) == 0)
+            ++removed;
     return removed;
 }
 
 }  // namespace
 
-int removeStaleTemps(const std::string& path) { return sweep(folderOf(path), nameOf(path) + ".~"); }
+int removeStaleTemps(const std::string& path) { return sweep(folderOf(path), nameOf(path) + ".~", false); }
 
-int removeStaleTempsIn(const std::string& folder) { return sweep(folder, ""); }
+int removeStaleTempsIn(const std::string& folder) { return sweep(folder, "", false); }
+
+int removeStaleWorkFiles(const std::string& folder) { return sweep(folder, "", true); }
 
 std::string replaceNoteOf(const std::string& tablePath) { return tablePath + kNoteSuffix; }
 
 void replaceTogether(const std::vector<Move>& moves, const std::string& note, bool& committed) {
     const std::string folder = folderOf(note);
     for (const Move& m : moves) {
+        if (m.from.empty()) continue;
         int fd = ::open(m.from.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
         bool flushed = fd >= 0 && ::fsync(fd) == 0;
+        const int err = errno;
         if (fd >= 0) ::close(fd);
-        if (!flushed) throw Error(ErrorCode::Io, m.from, std::string("No se pudo grabar en disco: ") + std::strerror(errno));
+        if (!flushed) throw Error(ErrorCode::Io, m.from, std::string("No se pudo grabar en disco: ") + systemReason(err));
     }
     std::string text = std::string(kNoteMark) + "\n";
+    std::vector<std::string> folders = {folder};
     for (const Move& m : moves) {
-        Move named{nameOf(m.from), nameOf(m.to)};
-        if (folderOf(m.from) != folder || folderOf(m.to) != folder || !soundMove(named))
+        const std::string to = folderOf(m.to) == folder ? nameOf(m.to)
+                                                        : std::filesystem::absolute(m.to).lexically_normal().string();
+        Move named{m.from.empty() ? std::string() : nameOf(m.from), to};
+        if ((!m.from.empty() && folderOf(m.from) != folder) || !soundMove(named))
             throw Error(ErrorCode::Io, m.to, "Reemplazo de archivos no válido");
         text += named.from + "\t" + named.to + "\n";
+        if (std::find(folders.begin(), folders.end(), folderOf(m.to)) == folders.end()) folders.push_back(folderOf(m.to));
     }
     text += "end\n";
     // The note is locked before it can be seen, and stays locked until it is removed: the
@@ -224,19 +299,26 @@ void replaceTogether(const std::vector<Move>& moves, const std::string& note, bo
     TempFile t = createSiblingTemp(note);
     bool placed = false;
     try {
-        if (!lockNote(t.fd)) throw Error(ErrorCode::Io, note, std::string("No se pudo bloquear la nota de reemplazo: ") + std::strerror(errno));
+        if (!lockNote(t.fd)) throw Error(ErrorCode::Io, note, std::string("No se pudo bloquear la nota de reemplazo: ") + systemReason(errno));
         if (::pwrite(t.fd, text.data(), text.size(), 0) != static_cast<ssize_t>(text.size()))
-            throw Error(ErrorCode::Io, note, std::string("No se pudo grabar la nota de reemplazo: ") + std::strerror(errno));
+            throw Error(ErrorCode::Io, note, std::string("No se pudo grabar la nota de reemplazo: ") + systemReason(errno));
+        // From the note on, the new files belong to it: a stop must leave them for the
+        // next run to put in place, never remove them.
+        for (const Move& m : moves)
+            if (!m.from.empty()) forgetTemp(m.from);
         durableRename(t.fd, t.path, note);
         placed = committed = true;
         for (const Move& m : moves)
-            if (::rename(m.from.c_str(), m.to.c_str()) != 0)
-                throw Error(ErrorCode::Io, m.to, std::string("No se pudo reemplazar el archivo: ") + std::strerror(errno));
-        syncFolder(note);
+            if (!m.from.empty() && ::rename(m.from.c_str(), m.to.c_str()) != 0)
+                throw Error(ErrorCode::Io, m.to, std::string("No se pudo reemplazar el archivo: ") + systemReason(errno));
+        for (const Move& m : moves)
+            if (m.from.empty() && ::unlink(m.to.c_str()) != 0 && errno != ENOENT)
+                throw Error(ErrorCode::Io, m.to, std::string("No se pudo borrar el archivo: ") + systemReason(errno));
+        for (const std::string& f : folders) syncFolder(f + "/");
         ::unlink(note.c_str());
     } catch (...) {
         // A note in place means the new files are complete: the next open finishes them.
-        if (!placed) ::unlink(t.path.c_str());
+        if (!placed) discardTemp(t.path);
         ::close(t.fd);
         throw;
     }
@@ -249,21 +331,39 @@ bool finishReplace(const std::string& note) {
     if (fd < 0 && (errno == ENOENT || errno == ENAMETOOLONG)) return false;
     if (fd < 0)
         throw Error(ErrorCode::Io, note,
-                    std::string("La tabla tiene un reemplazo sin terminar que no se puede completar: ") + std::strerror(errno));
+                    std::string("La tabla tiene un reemplazo sin terminar que no se puede completar: ") + systemReason(errno));
     bool done = false;
     struct stat mine, now;
     // Whoever holds the lock is its writer, or another process finishing it.
     if (lockNote(fd) && ::fstat(fd, &mine) == 0 && ::stat(note.c_str(), &now) == 0 && mine.st_ino == now.st_ino &&
         mine.st_dev == now.st_dev) {
         const std::string folder = folderOf(note);
-        for (const Move& m : readNote(fd)) {
-            std::string from = folder + "/" + m.from, to = folder + "/" + m.to;
+        const std::vector<Move> moves = readNote(fd);
+        if (onlyForItsWriter(moves) && mine.st_uid != ::geteuid()) {
+            ::close(fd);
+            return false;
+        }
+        std::vector<std::string> folders = {folder};
+        for (const Move& m : moves) {
+            const std::string to = targetPath(folder, m.to);
+            if (std::find(folders.begin(), folders.end(), folderOf(to)) == folders.end()) folders.push_back(folderOf(to));
+            if (m.from.empty()) continue;
+            std::string from = folder + "/" + m.from;
             if (::rename(from.c_str(), to.c_str()) != 0 && errno != ENOENT) {
+                const int err = errno;
                 ::close(fd);
-                throw Error(ErrorCode::Io, to, std::string("No se pudo terminar un reemplazo interrumpido: ") + std::strerror(errno));
+                throw Error(ErrorCode::Io, to, std::string("No se pudo terminar un reemplazo interrumpido: ") + systemReason(err));
             }
         }
-        syncFolder(note);
+        for (const Move& m : moves) {
+            const std::string to = targetPath(folder, m.to);
+            if (m.from.empty() && ::unlink(to.c_str()) != 0 && errno != ENOENT) {
+                const int err = errno;
+                ::close(fd);
+                throw Error(ErrorCode::Io, to, std::string("No se pudo terminar un reemplazo interrumpido: ") + systemReason(err));
+            }
+        }
+        for (const std::string& f : folders) syncFolder(f + "/");
         ::unlink(note.c_str());
         syncFolder(note);
         done = true;
@@ -274,16 +374,42 @@ bool finishReplace(const std::string& note) {
 
 void durableRename(int fd, const std::string& from, const std::string& to) {
     if (::fsync(fd) != 0)
-        throw Error(ErrorCode::Io, from, std::string("No se pudo grabar en disco: ") + std::strerror(errno));
+        throw Error(ErrorCode::Io, from, std::string("No se pudo grabar en disco: ") + systemReason(errno));
     if (::rename(from.c_str(), to.c_str()) != 0)
-        throw Error(ErrorCode::Io, to, std::string("No se pudo reemplazar el archivo: ") + std::strerror(errno));
-    size_t slash = to.find_last_of('/');
-    std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : to.substr(0, slash));
-    int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY);
-    if (dfd >= 0) {
-        ::fsync(dfd);
-        ::close(dfd);
+        throw Error(ErrorCode::Io, to, std::string("No se pudo reemplazar el archivo: ") + systemReason(errno));
+    forgetTemp(from);
+    syncFolder(to);
+}
+
+void durableRename(const std::string& from, const std::string& to) {
+    const int fd = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) throw Error(ErrorCode::Io, from, std::string("No se pudo guardar el archivo: ") + systemReason(errno));
+    try {
+        durableRename(fd, from, to);
+    } catch (...) {
+        ::close(fd);
+        throw;
     }
+    ::close(fd);
+}
+
+bool durablePublishNew(int fd, const std::string& from, const std::string& to) {
+    if (::fsync(fd) != 0)
+        throw Error(ErrorCode::Io, from, std::string("No se pudo grabar en disco: ") + systemReason(errno));
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) != 0) {
+        if (errno == EEXIST) return false;
+        // A file system without that kind of rename still makes links, which never replace.
+        if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
+            throw Error(ErrorCode::Io, to, std::string("No se pudo guardar el archivo: ") + systemReason(errno));
+        if (::link(from.c_str(), to.c_str()) != 0) {
+            if (errno == EEXIST) return false;
+            throw Error(ErrorCode::Io, to, std::string("No se pudo guardar el archivo: ") + systemReason(errno));
+        }
+        ::unlink(from.c_str());
+    }
+    forgetTemp(from);
+    syncFolder(to);
+    return true;
 }
 
 }  // namespace dbf

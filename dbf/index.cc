@@ -10,6 +10,7 @@
 
 #include "dbf/detail.h"
 #include "dbf/files.h"
+#include "dbf/temp_files.h"
 
 namespace dbf {
 namespace {
@@ -139,7 +140,7 @@ void Index::save(const std::string& idxPath) const {
         ssize_t r = ::write(fd, w.buf.data() + done, w.buf.size() - done);
         if (r <= 0) {
             ::close(fd);
-            ::unlink(tmp.c_str());
+            discardTemp(tmp);
             throw Error(ErrorCode::Io, idxPath, "No se pudo grabar el índice");
         }
         done += static_cast<size_t>(r);
@@ -148,7 +149,7 @@ void Index::save(const std::string& idxPath) const {
         durableRename(fd, tmp, idxPath);
     } catch (...) {
         ::close(fd);
-        ::unlink(tmp.c_str());
+        discardTemp(tmp);
         throw;
     }
     ::close(fd);

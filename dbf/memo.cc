@@ -42,7 +42,7 @@ public:
         uint32_t blockNo = reference(field, length);
         if (blockNo == 0) return {};
         struct stat st;
-        if (::fstat(fd_, &st) != 0) throw Error(ErrorCode::Io, path_, std::string("Error al leer el memo: ") + std::strerror(errno));
+        if (::fstat(fd_, &st) != 0) throw Error(ErrorCode::Io, path_, std::string("Error al leer el memo: ") + systemReason(errno));
         const off_t at = static_cast<off_t>(blockNo) * block_;
         if (at >= st.st_size) damaged();
         if (kind_ != MemoKind::DBase3) {
@@ -126,7 +126,7 @@ public:
         }
         fl.l_type = F_UNLCK;
         ::fcntl(fd_, F_OFD_SETLK, &fl);
-        if (!ok) throw Error(ErrorCode::Io, path_, std::string("Error al grabar el memo: ") + std::strerror(errno));
+        if (!ok) throw Error(ErrorCode::Io, path_, std::string("Error al grabar el memo: ") + systemReason(errno));
         setReference(field, length, next);
     }
 
@@ -182,13 +182,13 @@ void initMemoFile(int fd, const std::string& path, MemoKind kind) {
         break;
     }
     if (::pwrite(fd, h, sizeof h, 0) != static_cast<ssize_t>(sizeof h))
-        throw Error(ErrorCode::Io, path, std::string("No se pudo crear el archivo de memos: ") + std::strerror(errno));
+        throw Error(ErrorCode::Io, path, std::string("No se pudo crear el archivo de memos: ") + systemReason(errno));
 }
 
 std::unique_ptr<detail::MemoStore> openMemoStore(const std::string& path, MemoKind kind, bool writable) {
     int fd = ::open(path.c_str(), (writable ? O_RDWR : O_RDONLY) | O_CLOEXEC);
     if (fd < 0 && writable) fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) throw Error(ErrorCode::Io, path, std::string("No se pudo abrir el archivo de memos: ") + std::strerror(errno));
+    if (fd < 0) throw Error(ErrorCode::Io, path, std::string("No se pudo abrir el archivo de memos: ") + systemReason(errno));
     try {
         return std::make_unique<MemoFile>(path, fd, kind);
     } catch (...) {

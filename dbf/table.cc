@@ -17,6 +17,7 @@
 
 #include "dbf/detail.h"
 #include "dbf/files.h"
+#include "dbf/temp_files.h"
 #include "dbf/memo.h"
 
 namespace dbf {
@@ -36,7 +37,7 @@ constexpr off_t kRecordLockBase = 0x40000000;
 
 constexpr size_t kScanChunk = 1 << 20;
 
-std::string sysMessage() { return std::strerror(errno); }
+std::string sysMessage() { return systemReason(errno); }
 
 // Open-file-description locks: they conflict between two opens of the same file
 // even inside one process, which is what exclusive use needs.
@@ -662,8 +663,8 @@ Table Table::create(const std::string& path, std::vector<Field> fields, Format f
     } catch (...) {
         ::close(fd);
         if (!committed) {
-            ::unlink(tmp.c_str());
-            if (!memoTmp.empty()) ::unlink(memoTmp.c_str());
+            discardTemp(tmp);
+            if (!memoTmp.empty()) discardTemp(memoTmp);
         }
         throw;
     }
@@ -907,8 +908,8 @@ static void replaceFile(Table::Impl& d, const std::vector<Field>& fields, Format
     } catch (...) {
         ::close(fd);
         if (!committed) {
-            ::unlink(tmp.c_str());
-            if (!memoTmp.empty()) ::unlink(memoTmp.c_str());
+            discardTemp(tmp);
+            if (!memoTmp.empty()) discardTemp(memoTmp);
         }
         throw;
     }
@@ -1128,7 +1129,7 @@ void Table::rebuild(std::vector<Field> fields, const std::function<void(RowSink&
         durableRename(fd, tmp, d_->path);
     } catch (...) {
         ::close(fd);
-        ::unlink(tmp.c_str());
+        discardTemp(tmp);
         throw;
     }
     d_->memo.reset();
@@ -1171,6 +1172,13 @@ void Table::alter(const std::vector<AlterStep>& steps) {
     });
 }
 
+int Table::mode() const {
+    d_->requireOpen();
+    struct stat st;
+    if (::fstat(d_->fd, &st) != 0) throw Error(ErrorCode::Io, d_->path, "Error al leer la tabla: " + sysMessage());
+    return static_cast<int>(st.st_mode & 0777);
+}
+
 void Table::copyTo(const std::string& path, Format format, const std::vector<std::string>& columns,
                    const std::function<bool(const RowView&)>& filter) {
     std::vector<Field> chosen;
@@ -1180,6 +1188,9 @@ void Table::copyTo(const std::string& path, Format format, const std::vector<std
     if (format == Format::DBase3) chosen = dbase3Fields(chosen);
     for (Field& f : chosen) f.offset = 0;
     Table out = Table::create(path, chosen, format, d_->cp, Access::Exclusive);
+    const auto same = static_cast<mode_t>(mode());
+    if (::fchmod(out.d_->fd, same) != 0 || (!out.d_->memoPath.empty() && ::chmod(out.d_->memoPath.c_str(), same) != 0))
+        throw Error(ErrorCode::Io, out.path(), "No se pudieron dar a la copia los permisos de la tabla: " + sysMessage());
     std::vector<Record> batch;
     auto flush = [&] {
         out.appendAll(batch);

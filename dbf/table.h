@@ -142,7 +142,11 @@ public:
     // over it; when `fill` throws, nothing is replaced. Memo columns are refused.
     void rebuild(std::vector<Field> fields, const std::function<void(RowSink&)>& fill);
 
-    // Writes the live rows that pass the filter to a new table (silently replacing it).
+    // The permission bits of the table's file.
+    int mode() const;
+
+    // Writes the live rows that pass the filter to a new table (silently replacing it),
+    // with this table's permissions: a copy of the records is kept as the records are.
     // Columns: the given names in that order, or all. A DBase3 copy turns date-times
     // into text "dd-mm-yyyy hh:mm:ss" and extended numbers into N columns.
     void copyTo(const std::string& path, Format format,

@@ -10,12 +10,14 @@
 #include <set>
 
 #include "core/dates.h"
+#include "core/desktop_opener.h"
 #include "core/paths.h"
 #include "core/text.h"
 #include "dbf/codepage.h"
 #include "dbf/files.h"
 #include "dbf/scan.h"
 #include "dbf/table.h"
+#include "dbf/temp_files.h"
 #include "exchange/catalog.h"
 #include "exchange/columns.h"
 #include "workbook/workbook.h"
@@ -517,8 +519,9 @@ private:
 void writeTable(FlatPass& pass, const std::string& path, const dbf::Date& from, const dbf::Date& to) {
     const std::vector<dbf::Field> fields = pass.tableFields();
     // Written whole under a name of its own, then renamed over an earlier file.
-    const std::string tmp = dbf::siblingTempName(path);
-    try {
+    dbf::OwnedTemp file(dbf::siblingTempName(path));
+    const std::string& tmp = file.path();
+    {
         dbf::Table out = dbf::Table::create(tmp, fields, dbf::Format::DBase3, dbf::CodePage::Windows1252,
                                             dbf::Access::Exclusive);
         out.rebuild(fields, [&](dbf::RowSink& sink) {
@@ -539,11 +542,9 @@ void writeTable(FlatPass& pass, const std::string& path, const dbf::Date& from, 
             });
         });
         out.close();
-        std::filesystem::rename(tmp, path);
-    } catch (...) {
-        ::unlink(tmp.c_str());
-        throw;
     }
+    dbf::durableRename(tmp, path);
+    file.release();
 }
 
 std::string cellRange(size_t columns, size_t lastRow) {
@@ -682,7 +683,7 @@ void exportar_data(core::Context& ctx, const std::string& tabla, const std::stri
         ctx.ui.message(r.message, kTitle, core::Icon::Exclamation);
         return;
     }
-    ctx.ui.openWithDesktop(r.folder);
+    core::openFolders(ctx.ui, {r.folder});
 }
 
 }  // namespace exchange

@@ -7,10 +7,12 @@
 #include <mutex>
 
 #include "core/dates.h"
+#include "core/desktop_opener.h"
 #include "core/table_export.h"
 #include "core/text.h"
 #include "dbf/files.h"
 #include "dbf/scan.h"
+#include "dbf/temp_files.h"
 #include "exchange/catalog.h"
 #include "exchange/columns.h"
 #include "exchange/row_tests.h"
@@ -290,18 +292,6 @@ std::string qualityWorkbookName(int year, const std::string& month) {
     return b;
 }
 
-namespace {
-
-// The work table's file, erased however the run ends.
-struct WorkFile {
-    std::string path;
-    ~WorkFile() {
-        if (!path.empty()) ::unlink(path.c_str());
-    }
-};
-
-}  // namespace
-
 QualityResult controlMonth(core::Context& ctx, const Period& period) {
     QualityResult res;
     res.folder = localFolder(period.dischargeFolder, ctx.folders);
@@ -312,11 +302,12 @@ QualityResult controlMonth(core::Context& ctx, const Period& period) {
     }
     res.workbook = qualityWorkbookName(period.n_periodo, period.c_mes);
     std::filesystem::create_directories(ctx.folders.temp);
-    WorkFile work{shell::NomArchTmp(ctx)};
-    if (work.path.empty())
+    // The work table's file, erased however the run ends (a stop by a signal included).
+    dbf::OwnedTemp work(shell::NomArchTmp(ctx));
+    if (work.empty())
         throw dbf::Error(dbf::ErrorCode::Io, ctx.folders.temp, "No hay nombres libres para la tabla de trabajo");
 
-    dbf::Table trabajo = dbf::Table::create(work.path, trabajoFields(), dbf::Format::Extended,
+    dbf::Table trabajo = dbf::Table::create(work.path(), trabajoFields(), dbf::Format::Extended,
                                             dbf::CodePage::Windows1252, dbf::Access::Exclusive);
     const auto& fields = trabajoFields();
     trabajo.rebuild(fields, [&](dbf::RowSink& sink) {
@@ -399,7 +390,7 @@ void Evaluar(Frame& frame, bool discharges) {
     }
     ClosingMessage m = closingMessage(r);
     ctx.ui.message(m.text, m.title, m.icon);
-    ctx.ui.openWithDesktop(r.folder);
+    core::openFolders(ctx.ui, {r.folder});
 }
 
 }  // namespace exchange

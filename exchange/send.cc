@@ -1,14 +1,17 @@
 #include "exchange/send.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
-#include <fstream>
 
 #include "core/dates.h"
+#include "core/desktop_opener.h"
 #include "core/paths.h"
 #include "core/text.h"
 #include "dbf/files.h"
+#include "dbf/temp_files.h"
 #include "exchange/columns.h"
 #include "exchange/row_tests.h"
 
@@ -25,6 +28,12 @@ std::string codeRefusal(const std::vector<std::pair<std::string, std::pair<std::
             return "El código de " + label + " de la configuración (\"" + code.first + "\") debe tener " +
                    std::to_string(code.second) + " dígitos; no se generó ningún archivo." + kConfigure;
     return {};
+}
+
+// Whether two folders lie on one disk, so that a file moves from one to the other by a rename.
+bool sameDisk(const std::string& a, const std::string& b) {
+    struct stat sa, sb;
+    return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev;
 }
 
 }  // namespace
@@ -78,23 +87,13 @@ SendPlan sendPlan(const core::Session& s) {
     return p;
 }
 
-size_t resumen_envio(const std::string& fileFolder, const std::string& fileName, const std::string& summaryFolder,
-                     const std::string& summaryName, int start) {
-    const std::string file = dbf::findNoCase(fileFolder + fileName).value_or(fileFolder + fileName);
+size_t resumen_envio(const std::string& file, const std::string& fileName, std::string& summary, int start) {
     size_t rows = dbf::Table::open(file, dbf::Access::ReadOnly).liveCount();
-    const std::string summary = dbf::findNoCase(summaryFolder + summaryName).value_or(summaryFolder + summaryName);
-    if (start == 1) ::unlink(summary.c_str());
-    if (rows == 0) {
-        ::unlink(file.c_str());
-        return 0;
-    }
+    if (start == 1) summary.clear();
+    if (rows == 0) return 0;
     char count[32];
     std::snprintf(count, sizeof count, "%10zu", rows);
-    std::ofstream out(summary, std::ios::binary | std::ios::app);
-    out << core::formatDate(core::today()) << ' ' << fileName << ": " << count << " registros enviados\r\n";
-    out.flush();
-    if (!out)
-        throw dbf::Error(dbf::ErrorCode::Io, summary, "No se pudo escribir el resumen del envío");
+    summary += core::formatDate(core::today()) + ' ' + fileName + ": " + count + " registros enviados\r\n";
     return rows;
 }
 
@@ -143,14 +142,56 @@ SendResult sendMonth(core::Context& ctx, const Period& period) {
     const Step steps[] = {{Kind::Discharges, &egresos, monthRows(egresos), dischargeFolder},
                           {Kind::Professionals, &medicos, professionals, dischargeFolder},
                           {Kind::Emergencies, &emergencias, monthRows(emergencias), emergencyFolder}};
+    // Each file is written beside the summary, the emergency file too when its folder
+    // lies on the same disk, so that one note puts them all in place (dbf::replaceTogether).
+    const std::string summaryPath = dbf::findNoCase(dischargeFolder + kSummaryName).value_or(dischargeFolder + kSummaryName);
+    const bool oneDisk = sameDisk(dischargeFolder, emergencyFolder);
+    std::vector<dbf::OwnedTemp> written;
+    std::vector<dbf::Move> together, alone;
+    std::string summary;
     int start = 1;
     for (const Step& s : steps) {
         const std::string name = exchangeFileName(plan.unit, s.kind, period.n_periodo, period.c_mes);
-        writeExchangeFile(*s.table, dbf::findNoCase(s.folder + name).value_or(s.folder + name), s.take);
-        size_t rows = resumen_envio(s.folder, name, dischargeFolder, kSummaryName, start);
+        const std::string target = dbf::findNoCase(s.folder + name).value_or(s.folder + name);
+        const bool beside = oneDisk || &s.folder == &dischargeFolder;
+        const std::string besideSummary = dischargeFolder + target.substr(target.find_last_of('/') + 1);
+        dbf::OwnedTemp& file = written.emplace_back(dbf::siblingTempName(beside ? besideSummary : target));
+        writeExchangeFile(*s.table, file.path(), s.take);
+        size_t rows = resumen_envio(file.path(), name, summary, start);
         start = 0;
         res.files.push_back({s.kind, name, rows});
+        if (rows == 0) file.discard();
+        // A copy of the records is kept as the records are.
+        else if (::chmod(file.path().c_str(), static_cast<mode_t>(s.table->mode())) != 0)
+            throw dbf::Error(dbf::ErrorCode::Io, target, "No se pudo guardar el archivo: " + dbf::systemReason(errno));
+        (beside ? together : alone).push_back({rows == 0 ? std::string() : file.path(), target});
     }
+    if (summary.empty()) {
+        together.push_back({"", summaryPath});
+    } else {
+        dbf::TempFile made = dbf::createSiblingTemp(summaryPath);
+        written.push_back(dbf::OwnedTemp::adopt(made.path));
+        const bool ok = ::write(made.fd, summary.data(), summary.size()) == static_cast<ssize_t>(summary.size());
+        const int err = errno;
+        ::close(made.fd);
+        if (!ok) throw dbf::Error(dbf::ErrorCode::Io, summaryPath, "No se pudo escribir el resumen del envío: " + dbf::systemReason(err));
+        together.push_back({made.path, summaryPath});
+    }
+    // An emergency folder on another disk gets its file just before the others.
+    for (const dbf::Move& m : alone) {
+        if (m.from.empty()) ::unlink(m.to.c_str());
+        else dbf::durableRename(m.from, m.to);
+    }
+    bool committed = false;
+    try {
+        dbf::replaceTogether(together, dbf::replaceNoteOf(summaryPath), committed);
+    } catch (...) {
+        // Once the note is in place the files are its own, for the next run to finish.
+        if (committed)
+            for (dbf::OwnedTemp& f : written) f.release();
+        throw;
+    }
+    for (dbf::OwnedTemp& f : written) f.release();
     return res;
 }
 
@@ -170,8 +211,7 @@ void Generar(Frame& frame) {
     const std::string emergencies = localFolder(p.emergencyFolder, ctx.folders);
     ctx.ui.message("Proceso concluido.\r\rEGRESOS:\r" + discharges + "\r\rEMERGENCIAS:\r" + emergencies, kTitle,
                    core::Icon::Information);
-    ctx.ui.openWithDesktop(discharges);
-    ctx.ui.openWithDesktop(emergencies);
+    core::openFolders(ctx.ui, {discharges, emergencies});
 }
 
 }  // namespace exchange

@@ -37,14 +37,16 @@ struct SendResult {
 // The summary's file name.
 inline const char* const kSummaryName = "resumen_envio.txt";
 
-// `resumen_envio`: counts the rows of a written exchange file and keeps the summary in
-// `summaryFolder`: the first file of a send (start 1) deletes the previous summary; a
-// file without rows is deleted and gets no line. Returns the count. Folders are local
-// paths ending in "/".
-size_t resumen_envio(const std::string& fileFolder, const std::string& fileName, const std::string& summaryFolder,
-                     const std::string& summaryName, int start);
+// `resumen_envio`: counts the rows of a written exchange file (`file`, to be published
+// as `fileName`) and keeps the send's summary text: the first file of a send (start 1)
+// starts it anew; a file without rows gets no line (the send then removes that file).
+// Returns the count.
+size_t resumen_envio(const std::string& file, const std::string& fileName, std::string& summary, int start);
 
-// The send of a month, without the window: its files and summary.
+// The send of a month, without the window: its files and summary. They are written under
+// temporary names and put in place together once all are written, replacing those of
+// the send before (a kind without rows, and the summary of a send without any, are
+// removed then): a send that fails or is stopped leaves the files of the send before.
 SendResult sendMonth(core::Context& ctx, const Period& period);
 
 // The run of "Generar" on the send window's frame.

@@ -14,7 +14,6 @@ ReportDefinition ncdCases(const std::string& xtabla) {
     d.program = "r_dnt";
     d.table = core::exactEquals(xtabla, "emergencias") ? "emergencias" : "egresos";
     d.templateName = "R_DNT_Fto2016";
-    d.eraseWorkTableAlways = true;
     // The work table is the case table `x5`.
     d.workColumns = {Field::character("adm", 6),       Field::character("ubigeo", 6),   Field::character("eess", 10),
                      Field::character("codigo", 5),    Field::numeric("edad", 3),       Field::character("tipoedad", 1),

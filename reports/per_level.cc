@@ -327,16 +327,8 @@ void LineasYBordes(workbook::Sheet& sheet, int c1, int c2, int hr1, int hr2, int
 ReportOutcome showWorkbook(PerLevelRun& run, const std::string& program) {
     ReportOutcome out;
     out.end = ReportEnd::NotShown;
-    if (!run.book) return out;
-    core::DialogsOpener opener(run.ctx.ui);
-    try {
-        workbook::SavedReport saved = workbook::saveReport(*run.book, run.ctx.folders.root, program, opener);
-        out.workbook = saved.path;
-        if (saved.opened) out.end = ReportEnd::Shown;
-    } catch (const workbook::Error&) {
-        // Said below, as a missing Excel is.
-    }
-    if (out.end != ReportEnd::Shown) run.ctx.ui.message(kNoExcel, kNoExcelTitle, core::Icon::Stop);
+    if (run.book)
+        out.end = showReport(run.ctx, *run.book, program, kPerLevelTitle, std::chrono::system_clock::now(), out.workbook);
     return out;
 }
 

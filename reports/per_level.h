@@ -146,9 +146,9 @@ inline void xlsDestroyObjeto() {}
 // no horizontal ones) of the columns c1 to c2.
 void LineasYBordes(workbook::Sheet& sheet, int c1, int c2, int hr1, int hr2, int br1, int br2);
 
-// The end of a run: a workbook that got sheets is saved under Reportes/ as the
-// program's and opened (Shown); one that cannot be written or opened says so as a
-// missing Excel does (NotShown). A run without sheets has no workbook (NotShown).
+// The end of a run: a workbook that got sheets is shown as every report's is
+// (showReport), its boxes titled kPerLevelTitle. A run without sheets has no workbook
+// (NotShown).
 ReportOutcome showWorkbook(PerLevelRun& run, const std::string& program);
 
 }  // namespace reports

@@ -55,7 +55,6 @@ ReportDefinition serviceTable(ServiceTable which) {
     ReportDefinition d;
     d.program = p.name;
     d.templateName = p.templateName;
-    d.eraseWorkTableAlways = true;
     // The work table holds the rows of the sheet (`x3`).
     if (residence)
         d.workColumns = {Field::character("ubigeo", 6),     Field::character("desc_dpto", 30),

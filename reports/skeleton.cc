@@ -93,9 +93,8 @@ ReportOutcome runReport(core::Context& ctx, const FilterView& view, const Report
     if (!templ) return out;
     run.arch_xls = templ->filename().string();
 
-    // The work table: a fresh file of the definition's columns, erased by the clean-up.
+    // The work table: a fresh file of the definition's columns, erased however the run ends.
     TempFile work(ctx);
-    if (!def.eraseWorkTableAlways) work.keep();
     run.cfiletmp0 = work.path();
     dbf::Table trabajo = dbf::Table::create(run.cfiletmp0, def.workColumns);
     out.cfiletmp0 = run.cfiletmp0;
@@ -119,28 +118,25 @@ ReportOutcome runReport(core::Context& ctx, const FilterView& view, const Report
     if (def.dateCell) sheet.setText(def.dateCell->row, def.dateCell->column, runDate(when));
     (def.writeRows ? def.writeRows : RowsWriter(writeResultRows))(book, sheet, def, run);
 
-    // The workbook is shown saved under Reportes/; one that cannot be written or opened
-    // ends the run as a missing Excel does, the work table left where it is.
-    core::DialogsOpener opener(ctx.ui);
-    bool shown = false;
-    try {
-        workbook::SavedReport saved = workbook::saveReport(book, ctx.folders.root, run.arch_xls, opener, when);
-        out.workbook = saved.path;
-        shown = saved.opened;
-    } catch (const workbook::Error&) {
-        // Said below, as a missing Excel is.
-    }
-    if (!shown) {
-        ctx.ui.message(kNoExcel, kNoExcelTitle, core::Icon::Stop);
-        out.end = ReportEnd::NotShown;
-        return out;
-    }
-
     trabajo.close();
     work.erase();
-    ctx.ui.status("Listo....", -1);
-    out.end = ReportEnd::Shown;
+    out.end = showReport(ctx, book, run.arch_xls, kNoExcelTitle, when, out.workbook);
+    if (out.end == ReportEnd::Shown) ctx.ui.status("Listo....", -1);
     return out;
+}
+
+ReportEnd showReport(core::Context& ctx, workbook::Workbook& book, const std::string& name, const char* title,
+                     std::chrono::system_clock::time_point when, std::filesystem::path& saved) {
+    core::DialogsOpener opener(ctx.ui);
+    try {
+        workbook::SavedReport report = workbook::saveReport(book, ctx.folders.root, name, opener, when);
+        saved = report.path;
+        if (report.opened) return ReportEnd::Shown;
+        ctx.ui.message(kNoExcel, title, core::Icon::Stop);
+    } catch (const workbook::Error& e) {
+        ctx.ui.message(e.what(), title, core::Icon::Stop);
+    }
+    return ReportEnd::NotShown;
 }
 
 }  // namespace reports

@@ -105,9 +105,6 @@ struct ReportDefinition {
     std::uint32_t firstRow = 12;          // sheet row of the first result row
     std::vector<SheetColumn> columns;
     WidthRule widths = WidthRule::All;
-    // The work table is erased however the run ends, a failure included; otherwise a
-    // run that fails or cannot show its workbook leaves it in the temporary folder.
-    bool eraseWorkTableAlways = false;
     // Replaces writeResultRows, for a report that adds formats, sorts or sheets of its
     // own (it may call writeResultRows first).
     RowsWriter writeRows;
@@ -128,7 +125,7 @@ void writeResultRows(workbook::Workbook& book, workbook::Sheet& sheet, const Rep
 enum class ReportEnd {
     Shown,        // saved under Reportes/ and opened
     NoTemplate,   // the template check failed: no table was opened, no file made
-    NotShown,     // the workbook could not be saved or opened; the work table stays
+    NotShown,     // the workbook could not be saved or opened
 };
 
 struct ReportOutcome {
@@ -137,10 +134,19 @@ struct ReportOutcome {
     std::string cfiletmp0;            // the work table's file
 };
 
-// The message of a workbook that cannot be written or opened, in a stop box.
+// The message of a workbook that no program opens, in a stop box; its title in the
+// reports of the skeleton and in those of the per-level engine.
 inline constexpr const char* kNoExcel =
     "No se puede procesar el archivo porque no tiene la aplicación\rMicrosoft Excel instalada en su computador.";
 inline constexpr const char* kNoExcelTitle = "Exportar a Excel";
+inline constexpr const char* kPerLevelTitle = "QOR Reportes v4";
+
+// The end of every report: the workbook saved under Reportes/ as `name`'s and opened
+// (Shown, its path in `saved`). One that cannot be saved says why (a full disk, no
+// permission...) in a stop box titled `title`; one that no program opens stays in
+// Reportes/ and the stop box says kNoExcel (NotShown).
+ReportEnd showReport(core::Context& ctx, workbook::Workbook& book, const std::string& name, const char* title,
+                     std::chrono::system_clock::time_point when, std::filesystem::path& saved);
 
 // The template check: <name>.XLT, then <name>.XLTX, in the templates folder (names
 // matched without regard to letter case); each one missing is said in the status
@@ -149,7 +155,7 @@ std::optional<std::filesystem::path> findReportTemplate(core::Context& ctx, cons
 
 // A whole run. Failures of the tables or of the template (missing table, damaged
 // template, missing sheet) are thrown for the caller's error handler, as dbf::Error or
-// workbook::Error; the clean-up then does not run.
+// workbook::Error. The work table is erased however the run ends.
 ReportOutcome runReport(core::Context& ctx, const FilterView& view, const ReportDefinition& def,
                         std::chrono::system_clock::time_point when = std::chrono::system_clock::now());
 

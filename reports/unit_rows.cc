@@ -407,7 +407,6 @@ ReportDefinition unitRowDefinition(UnitRowReport r) {
     d.dateCell = r.dateCell;
     d.firstRow = r.firstRow;
     d.columns = r.columns;
-    d.eraseWorkTableAlways = true;
 
     auto report = std::make_shared<const UnitRowReport>(std::move(r));
     auto state = std::make_shared<UnitRun>();

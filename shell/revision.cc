@@ -1,6 +1,7 @@
 #include "shell/revision.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,6 +18,7 @@
 #include "core/record_layout.h"
 #include "core/text.h"
 #include "dbf/files.h"
+#include "dbf/temp_files.h"
 #include "dbf/scan.h"
 #include "dbf/table.h"
 #include "shell/record_rules.h"
@@ -470,30 +472,6 @@ private:
     int fd_;
 };
 
-// A file written under a temporary name: renamed over its target when complete, removed
-// when the work stops before that.
-struct FreshFile {
-    std::string path;
-    explicit FreshFile(std::string p) : path(std::move(p)) {}
-    ~FreshFile() {
-        if (!path.empty()) ::unlink(path.c_str());
-    }
-    FreshFile(const FreshFile&) = delete;
-    FreshFile& operator=(const FreshFile&) = delete;
-    void renameOver(const std::string& target) {
-        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0) throw dbf::Error(dbf::ErrorCode::Io, path, "No se pudo abrir la copia de respaldo nueva");
-        try {
-            dbf::durableRename(fd, path, target);
-        } catch (...) {
-            ::close(fd);
-            throw;
-        }
-        ::close(fd);
-        path.clear();
-    }
-};
-
 const char* const kModule = "_revision";
 
 }  // namespace
@@ -569,9 +547,14 @@ RevisionResult revisePass(core::Context& ctx, RecordTable which) {
         }
         // The new backup is written beside the old one and renamed over it once whole: a
         // pass killed before then leaves the previous backup as it was.
-        FreshFile freshBackup(dbf::siblingTempName(backupPath));
-        dbf::Table bk = dbf::Table::create(freshBackup.path, bkFields, dbf::Format::DBase3, t.codePage(),
+        dbf::OwnedTemp freshBackup(dbf::siblingTempName(backupPath));
+        dbf::Table bk = dbf::Table::create(freshBackup.path(), bkFields, dbf::Format::DBase3, t.codePage(),
                                            dbf::Access::Exclusive);
+        // Every patient record is in the backup: it is kept as the table is.
+        if (::chmod(freshBackup.path().c_str(), static_cast<mode_t>(t.mode())) != 0)
+            throw dbf::Error(dbf::ErrorCode::Io, backupPath,
+                             "No se pudieron dar a la copia de respaldo los permisos de la tabla: " +
+                                 dbf::systemReason(errno));
         ReleaseLater oldTable(t.path());
         Progress progress(ctx.ui, start, t.recordCount());
         FirstByHash rows(t.recordCount()), keys(t.recordCount());
@@ -708,7 +691,8 @@ RevisionResult revisePass(core::Context& ctx, RecordTable which) {
                 dbf::Scan(t).batches<Worked>(work, put);
             });
             bk.close();
-            freshBackup.renameOver(backupPath);
+            dbf::durableRename(freshBackup.path(), backupPath);
+            freshBackup.release();
             oldBackupHeld.reset();
             res.backedUp = true;
             // The listing is in place before the table is replaced.

@@ -11,10 +11,12 @@
 #include <random>
 
 #include "core/professions.h"
+#include "core/paths.h"
 #include "core/text.h"
 #include "dbf/error.h"
 #include "dbf/files.h"
 #include "dbf/index.h"
+#include "dbf/temp_files.h"
 
 namespace shell {
 
@@ -42,23 +44,20 @@ void miAmbito(core::Context& ctx) {
 std::string CArgumento(const std::string& text, int n) { return core::nthField(text, n); }
 
 std::string NomArchTmp(const core::Context& ctx) {
-    static std::atomic<uint64_t> counter{0};
-    static const char digits[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
-    std::mt19937_64 rng(std::random_device{}());
-    for (int attempt = 0; attempt < 99; ++attempt) {
-        // Time-based, with a counter and some randomness so two calls never collide.
-        uint64_t v = static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
-                     (counter.fetch_add(1) * 0x9E3779B97F4A7C15ull) ^ rng();
-        std::string name(7, '0');
-        for (int i = 6; i >= 0; --i) {
-            name[i] = digits[v % 36];
-            v /= 36;
-        }
-        std::string path = ctx.folders.temp + "~" + name + ".tmp";
-        struct stat st;
-        if (::stat(path.c_str(), &st) != 0) return path;
-    }
-    return {};
+    // What stopped runs left in the temporary folder goes before another name is taken.
+    dbf::removeStaleWorkFiles(ctx.folders.temp);
+    return dbf::workFileName(ctx.folders.temp);
+}
+
+void removeLeftovers(const core::Context& ctx) {
+    const core::Folders& f = ctx.folders;
+    dbf::removeStaleWorkFiles(f.temp);
+    for (const std::string& folder :
+         {f.data, f.tramaEgr, f.tramaEme, core::resolveNoCase(f.root + "Reportes"),
+          core::resolveNoCase(f.root + "interfa/egresos/output"), core::resolveNoCase(f.root + "interfa/egresos/input"),
+          core::resolveNoCase(f.root + "interfa/emergencia/output"),
+          core::resolveNoCase(f.root + "interfa/emergencia/input")})
+        dbf::removeStaleTempsIn(folder);
 }
 
 }  // namespace shell
@@ -209,6 +208,7 @@ namespace shell {
 std::string TablaRepo(core::Context& ctx) {
     std::string path = NomArchTmp(ctx);
     if (path.empty()) throw dbf::Error(dbf::ErrorCode::Io, ctx.folders.temp, "No hay nombres temporales libres");
+    dbf::ownTemp(path);   // the caller erases it; a stopped run's goes all the same
     std::vector<dbf::Field> f = {dbf::Field::character("codigo", 6), dbf::Field::character("desc1", 80),
                                  dbf::Field::character("sexo", 1)};
     for (int i = 1; i <= 18; ++i) f.push_back(dbf::Field::numeric((i < 10 ? "col0" : "col") + std::to_string(i), 10));

@@ -17,8 +17,16 @@ void miAmbito(core::Context& ctx);
 std::string CArgumento(const std::string& text, int n);
 
 // `NomArchTmp`: a path in the temporary folder ("~" + 7 capitals or digits + ".tmp")
-// that no file has yet; creates nothing. After 99 taken names it gives "".
+// that no file has yet; creates nothing. After 99 taken names it gives "". The
+// characters carry the process id (dbf/temp_files.h), and what processes that no
+// longer run left in the folder is removed first.
 std::string NomArchTmp(const core::Context& ctx);
+
+// At start-up: removes what runs that no longer run left in the root's folders (the
+// temporary folder, Reportes, the data folder, the trama, output and input folders) and
+// finishes the replacements they left half done. Never fails: a folder it cannot tidy
+// is left to the pass that writes there.
+void removeLeftovers(const core::Context& ctx);
 
 }  // namespace shell
 

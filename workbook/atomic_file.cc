@@ -1,75 +1,61 @@
 #include "workbook/atomic_file.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <system_error>
-
+#include "dbf/error.h"
+#include "dbf/files.h"
+#include "dbf/temp_files.h"
 #include "workbook/error.h"
 
 namespace workbook {
+namespace {
 
-std::string systemReason(int err) {
-  switch (err) {
-    case ENOSPC: return "no queda espacio en el disco";
-    case EDQUOT: return "se agotó la cuota de disco";
-    case EACCES: case EPERM: return "no hay permiso para escribir allí";
-    case ENOENT: return "la carpeta no existe";
-    case ENOTDIR: return "la ruta no es una carpeta";
-    case EROFS: return "el disco es de solo lectura";
-    case EFBIG: return "el archivo es demasiado grande";
-    case EISDIR: return "ya existe una carpeta con ese nombre";
-    case EIO: return "error de entrada/salida del disco";
-    default: return std::strerror(err);
+// The engine's errors say the file and the reason in Spanish already.
+template <class F>
+auto asWorkbookError(F&& f) {
+  try {
+    return f();
+  } catch (const dbf::Error& e) {
+    throw Error(e.what());
   }
 }
+
+}  // namespace
 
 AtomicFile::AtomicFile(const std::filesystem::path& target) : target_(target) {
   std::filesystem::path dir = target.parent_path();
   if (dir.empty()) dir = ".";
-  // Created with the usual permissions, which the system cuts by the process's umask
-  // as it creates the file; nothing here reads or changes that umask.
-  // A name left by an earlier process of the same number is passed over.
-  static std::atomic<unsigned> counter{0};
-  for (int attempt = 0;; ++attempt) {
-    const std::string name =
-        "." + target.filename().string() + "." + std::to_string(::getpid()) + "_" + std::to_string(counter++);
-    const std::filesystem::path candidate = dir / name;
-    int fd = ::open(candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0) {
-      ::close(fd);
-      temp_ = candidate;
-      return;
-    }
-    int err = errno;
-    if (err != EEXIST || attempt == 100)
-      throw Error("No se pudo guardar el archivo " + target.string() + ": " + systemReason(err));
-  }
+  dbf::removeStaleTempsIn(dir.string());
+  // The usual permissions for a new file, which the system cuts by the process's umask
+  // as it creates it; nothing here reads or changes that umask.
+  dbf::TempFile made = asWorkbookError([&] { return dbf::createSiblingTemp(target.string(), 0666); });
+  ::close(made.fd);
+  temp_ = made.path;
 }
 
 AtomicFile::~AtomicFile() {
-  if (!done_) {
-    std::error_code ec;
-    std::filesystem::remove(temp_, ec);
-  }
+  if (!done_) dbf::discardTemp(temp_.string());
 }
 
 void AtomicFile::commit() {
-  int fd = ::open(temp_.c_str(), O_RDONLY);
-  if (fd >= 0) {
-    ::fsync(fd);
-    ::close(fd);
-  }
-  if (std::rename(temp_.c_str(), target_.c_str()) != 0) {
-    int err = errno;
-    throw Error("No se pudo guardar el archivo " + target_.string() + ": " + systemReason(err));
-  }
+  asWorkbookError([&] { dbf::durableRename(temp_.string(), target_.string()); });
   done_ = true;
+}
+
+bool AtomicFile::commitAsNew(const std::filesystem::path& name) {
+  int fd = ::open(temp_.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) throw Error("No se pudo guardar el archivo " + name.string() + ": " + dbf::systemReason(errno));
+  bool placed = false;
+  try {
+    placed = asWorkbookError([&] { return dbf::durablePublishNew(fd, temp_.string(), name.string()); });
+  } catch (...) {
+    ::close(fd);
+    throw;
+  }
+  ::close(fd);
+  done_ = placed;
+  return placed;
 }
 
 }  // namespace workbook

@@ -1,6 +1,8 @@
-// Writing a file under a temporary name in its own folder and renaming it
-// over the final name once complete, so that a failed write never leaves a
-// half-written file under that name, nor touches the one already there.
+// Writing a file under a temporary name in its own folder and putting it in place once
+// complete, so that a failed write never leaves a half-written file under that name,
+// nor touches the one already there. The temporary file is in the care of the
+// temporary files' owner (dbf/temp_files.h); what stopped runs left in the folder goes
+// when the next one starts there.
 #pragma once
 
 #include <filesystem>
@@ -18,16 +20,17 @@ class AtomicFile {
 
   const std::filesystem::path& tempPath() const { return temp_; }
   const std::filesystem::path& target() const { return target_; }
-  // Flushes the temporary file to disk and renames it over the target.
+  // Flushes the temporary file to disk and renames it over the target, whose
+  // permissions it keeps.
   void commit();
+  // Flushes it and gives it the name `name` (in the same folder) only if no file has
+  // that name yet, in one step; false, the temporary file kept, when one has.
+  bool commitAsNew(const std::filesystem::path& name);
 
  private:
   std::filesystem::path target_;
   std::filesystem::path temp_;
   bool done_ = false;
 };
-
-// Spanish words for a system error number.
-std::string systemReason(int err);
 
 }  // namespace workbook

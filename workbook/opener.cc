@@ -1,6 +1,7 @@
 #include "workbook/opener.h"
 
 #include <fcntl.h>
+#include <time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -41,7 +42,9 @@ bool DesktopOpener::open(const std::string& path) {
   std::string target = std::filesystem::absolute(path, ec).string();
   if (ec) return false;
   std::vector<char*> argv = {exe.data(), target.data(), nullptr};
+  const long limitMs = static_cast<long>(limit_.count());
 
+  // What the middle process tells: the opener's verdict, then an exec failure's errno.
   int pipefd[2];
   if (pipe2(pipefd, O_CLOEXEC) != 0) return false;
   pid_t child = fork();
@@ -51,8 +54,9 @@ bool DesktopOpener::open(const std::string& path) {
     return false;
   }
   if (child == 0) {
-    // The grandchild runs the opener, so nothing waits on it and it leaves
-    // no zombie; an exec failure is reported back through the pipe.
+    // The middle process starts the opener and waits for it up to the limit; an opener
+    // still running then is left to init, so nothing is left as a zombie here. Only
+    // async-signal-safe calls from here on.
     close(pipefd[0]);
     pid_t grand = fork();
     if (grand == 0) {
@@ -69,7 +73,20 @@ bool DesktopOpener::open(const std::string& path) {
       (void)ignored;
       _exit(127);
     }
-    _exit(grand < 0 ? 1 : 0);
+    if (grand < 0) _exit(1);
+    timespec start{}, now{};
+    clock_gettime(CLOCK_MONOTONIC, &start);
+    for (;;) {
+      int status = 0;
+      pid_t got = waitpid(grand, &status, WNOHANG);
+      if (got == grand) _exit(WIFEXITED(status) && WEXITSTATUS(status) == 0 ? 0 : 1);
+      if (got < 0 && errno != EINTR) _exit(1);
+      clock_gettime(CLOCK_MONOTONIC, &now);
+      const long spent = (now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1000000;
+      if (spent >= limitMs) _exit(0);
+      timespec pause{0, 20 * 1000 * 1000};
+      nanosleep(&pause, nullptr);
+    }
   }
   close(pipefd[1]);
   int status = 0;

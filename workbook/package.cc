@@ -8,6 +8,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "dbf/error.h"
 #include "workbook/atomic_file.h"
 #include "workbook/error.h"
 
@@ -113,7 +114,7 @@ std::map<std::string, std::string> readPackage(const std::filesystem::path& path
   if (!za) {
     if (code == ZIP_ER_NOENT) throw Error("No existe el archivo " + shown);
     if (code == ZIP_ER_OPEN || code == ZIP_ER_READ) {
-      throw Error("No se pudo leer el archivo " + shown + ": " + systemReason(errno));
+      throw Error("No se pudo leer el archivo " + shown + ": " + dbf::systemReason(errno));
     }
     throw Error("El archivo " + shown + " está dañado o no es un libro de Excel (.xlsx o .xltx)");
   }
@@ -148,6 +149,13 @@ std::map<std::string, std::string> readPackage(const std::filesystem::path& path
   return parts;
 }
 
+namespace {
+
+// libzip's own texts are English; its error number says enough to whoever looks into it.
+std::string zipReason(int code) { return "error interno del formato zip número " + std::to_string(code); }
+
+}  // namespace
+
 struct ZipWriter::Archive {
   zip_t* za = nullptr;
 };
@@ -155,13 +163,11 @@ struct ZipWriter::Archive {
 ZipWriter::ZipWriter(const std::filesystem::path& path, int level)
     : archive_(std::make_unique<Archive>()), level_(level) {
   int code = 0;
+  errno = 0;
   archive_->za = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code);
   if (!archive_->za) {
-    zip_error_t e;
-    zip_error_init_with_code(&e, code);
-    std::string why = zip_error_strerror(&e);
-    zip_error_fini(&e);
-    throw Error("No se pudo crear el archivo " + path.string() + ": " + why);
+    const int sys = errno;
+    throw Error("No se pudo crear el archivo " + path.string() + ": " + (sys ? dbf::systemReason(sys) : zipReason(code)));
   }
 }
 
@@ -199,7 +205,7 @@ void ZipWriter::close(const std::string& display) {
   if (zip_close(archive_->za) != 0) {
     zip_error_t* e = zip_get_error(archive_->za);
     int sys = zip_error_system_type(e) == ZIP_ET_SYS ? zip_error_code_system(e) : 0;
-    std::string why = sys ? systemReason(sys) : zip_error_strerror(e);
+    std::string why = sys ? dbf::systemReason(sys) : zipReason(zip_error_code_zip(e));
     throw Error("No se pudo guardar el archivo " + display + ": " + why);
   }
   archive_->za = nullptr;

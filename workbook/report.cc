@@ -1,12 +1,8 @@
 #include "workbook/report.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <ctime>
 
-#include "workbook/atomic_file.h"
+#include "dbf/error.h"
 #include "workbook/error.h"
 #include "workbook/xml_text.h"
 
@@ -48,7 +44,7 @@ std::filesystem::path reportsFolder(const std::filesystem::path& root) {
   std::filesystem::path folder = findNoCase(root, "Reportes").value_or(root / "Reportes");
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);
-  if (ec) throw Error("No se pudo crear la carpeta " + folder.string() + ": " + systemReason(ec.value()));
+  if (ec) throw Error("No se pudo crear la carpeta " + folder.string() + ": " + dbf::systemReason(ec.value()));
   return folder;
 }
 
@@ -84,24 +80,12 @@ SavedReport saveReport(Workbook& book, const std::filesystem::path& root, std::s
   localtime_r(&t, &local);
   char stamp[32];
   std::strftime(stamp, sizeof stamp, "%Y%m%d_%H%M%S", &local);
-  // The name is taken with O_EXCL so that two runs in the same second
-  // cannot pick the same one; save() then renames the workbook over it.
-  std::filesystem::path path;
-  for (int n = 1;; ++n) {
-    path = folder / (name + "_" + stamp + (n > 1 ? "_" + std::to_string(n) : "") + ".xlsx");
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0) {
-      ::close(fd);
-      break;
-    }
-    if (errno != EEXIST) throw Error("No se pudo guardar el archivo " + path.string() + ": " + systemReason(errno));
-  }
-  try {
-    book.save(path);
-  } catch (...) {
-    std::filesystem::remove(path, ec);
-    throw;
-  }
+  // Two runs in the same second get two names, and a run stopped at any moment leaves
+  // no empty or partial workbook.
+  const std::string first = name + "_" + stamp;
+  const std::filesystem::path path = book.saveAsNew([&](int n) {
+    return folder / (first + (n > 1 ? "_" + std::to_string(n) : "") + ".xlsx");
+  });
   SavedReport saved{path, false};
   saved.opened = opener.open(path.string());
   return saved;

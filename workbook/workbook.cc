@@ -212,7 +212,10 @@ struct Workbook::Impl {
   }
 
   void openTemplate(const std::filesystem::path& file);
-  void save(const std::filesystem::path& file, bool asTemplate);
+  // Writes the package beside `file` and puts it in place: over `file`, or, with
+  // `asNew`, under the first of its names that no file has. Returns where it went.
+  std::filesystem::path save(const std::filesystem::path& file, bool asTemplate,
+                             const std::function<std::filesystem::path(int)>* asNew = nullptr);
 };
 
 void Workbook::Impl::openTemplate(const std::filesystem::path& file) {
@@ -334,7 +337,8 @@ void Workbook::Impl::openTemplate(const std::filesystem::path& file) {
   active = &sheets[static_cast<std::size_t>(std::clamp(tab, 0, static_cast<int>(sheets.size()) - 1))]->impl();
 }
 
-void Workbook::Impl::save(const std::filesystem::path& file, bool asTemplate) {
+std::filesystem::path Workbook::Impl::save(const std::filesystem::path& file, bool asTemplate,
+                                           const std::function<std::filesystem::path(int)>* asNew) {
   const std::string shown = file.string();
   if (sheets.empty()) throw Error("No se puede guardar el libro " + shown + ": no tiene hojas");
 
@@ -506,7 +510,14 @@ void Workbook::Impl::save(const std::filesystem::path& file, bool asTemplate) {
   }
   for (auto& [name, pieces] : entries) zip.add(name, std::move(pieces));
   zip.close(shown);
-  out.commit();
+  if (!asNew) {
+    out.commit();
+    return file;
+  }
+  for (int n = 1;; ++n) {
+    std::filesystem::path name = (*asNew)(n);
+    if (out.commitAsNew(name)) return name;
+  }
 }
 
 Workbook::Workbook() : impl_(std::make_unique<Impl>()) { impl_->startEmpty(); }
@@ -651,6 +662,10 @@ void Workbook::addPivotTable(const PivotLayout& layout) {
 }
 
 void Workbook::save(const std::filesystem::path& file) { impl_->save(file, false); }
+
+std::filesystem::path Workbook::saveAsNew(const std::function<std::filesystem::path(int)>& name) {
+  return impl_->save(name(1), false, &name);
+}
 
 void Workbook::saveTemplate(const std::filesystem::path& file) { impl_->save(file, true); }
 

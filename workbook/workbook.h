@@ -4,6 +4,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -54,6 +55,11 @@ class Workbook {
   // Saves as .xlsx: written to a temporary file in the same folder and
   // renamed over `file` at the end. Throws Error naming the file.
   void save(const std::filesystem::path& file);
+  // Saves as .xlsx under a new name: written to a temporary file beside name(1), then
+  // given the first of name(1), name(2)... that no file has, in one step that never
+  // replaces a file nor leaves the name empty or partial. Returns that name; messages
+  // name name(1).
+  std::filesystem::path saveAsNew(const std::function<std::filesystem::path(int)>& name);
   // Saves as an .xltx template, the same way: opening it gives a new workbook.
   void saveTemplate(const std::filesystem::path& file);
 

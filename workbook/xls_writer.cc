@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "dbf/utf8.h"
+#include "dbf/error.h"
 #include "workbook/atomic_file.h"
 #include "workbook/cfb.h"
 #include "workbook/error.h"
@@ -383,7 +384,7 @@ void XlsWriter::Impl::finish() {
   std::fflush(cells);
   AtomicFile target(file);
   std::FILE* out = std::fopen(target.tempPath().c_str(), "wb");
-  if (!out) throw Error("No se pudo guardar el archivo " + shown() + ": " + systemReason(errno));
+  if (!out) throw Error("No se pudo guardar el archivo " + shown() + ": " + dbf::systemReason(errno));
   auto stream = [&](std::FILE* f) {
     if (std::fwrite(g.data(), 1, g.size(), f) != g.size()) return false;
     std::vector<char> buf(1 << 16);
@@ -408,7 +409,7 @@ void XlsWriter::Impl::finish() {
     ok = false;
     err = errno;
   }
-  if (!ok) throw Error("No se pudo guardar el archivo " + shown() + ": " + systemReason(err ? err : EIO));
+  if (!ok) throw Error("No se pudo guardar el archivo " + shown() + ": " + dbf::systemReason(err ? err : EIO));
   target.commit();
   finished = true;
 }

@@ -20,11 +20,13 @@
 class DesktopStandIn {
 public:
     DesktopStandIn() {
-        const std::string script = bin_.file("xdg-open");
-        std::ofstream(script) << "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" << list_ << "'\n";
-        std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+        write("");
         qputenv("PATH", QByteArray::fromStdString(bin_.path.string()) + ":" + qgetenv("PATH"));
     }
+
+    // From now on it notes the file and opens nothing, as xdg-open does when no program
+    // is registered for the file (its exit status 3).
+    void refuse() const { write("exit 3\n"); }
 
     // The files it was asked to open, in order.
     std::vector<std::string> files() const {
@@ -43,6 +45,12 @@ public:
     void forget() const { std::filesystem::remove(list_); }
 
 private:
+    void write(const std::string& end) const {
+        const std::string script = bin_.file("xdg-open");
+        std::ofstream(script) << "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" << list_ << "'\n" << end;
+        std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+    }
+
     TestDir bin_;
     std::string list_ = bin_.file("abiertos.txt");
 };

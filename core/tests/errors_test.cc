@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <functional>
+
 #include "core/errors.h"
 #include "core/scripted_dialogs.h"
 #include "dbf/error.h"
@@ -27,4 +30,30 @@ TEST(ErrorHandler, RetryRunsAgainIgnoreGoesOnAbortQuits) {
     EXPECT_FALSE(guarded(ui, "m", "op", {}, [] { throw std::runtime_error("x"); }));
     ui.ariAnswers = {Choice::Abort};
     EXPECT_THROW(guarded(ui, "m", "op", {}, [] { throw std::runtime_error("x"); }), AbortProgram);
+}
+
+// A failure of the system that the standard library reports in English reaches the
+// box in Spanish, with the file named; the layers' own messages go as they are.
+TEST(ErrorHandler, SystemFailuresAreSaidInSpanishWithTheFile) {
+    struct Case {
+        std::function<void()> fail;
+        std::string says;
+    };
+    const std::string file = "/no/existe/Temp";
+    const Case cases[] = {
+        {[&] { throw std::filesystem::filesystem_error("cannot create directories", file,
+                                                       std::make_error_code(std::errc::read_only_file_system)); },
+         "Mensaje de error: No se pudo usar /no/existe/Temp: el disco es de solo lectura\r"},
+        {[] { throw std::system_error(ENOSPC, std::generic_category(), "write"); },
+         "Mensaje de error: Error del sistema: no queda espacio en el disco\r"},
+        {[] { throw dbf::Error(dbf::ErrorCode::Io, "/r/Data/egresos.dbf", "Error al grabar en la tabla: no queda espacio en el disco"); },
+         "Mensaje de error: Error al grabar en la tabla: no queda espacio en el disco (/r/Data/egresos.dbf)\r"},
+    };
+    for (const Case& c : cases) {
+        ScriptedDialogs ui;
+        EXPECT_FALSE(guarded(ui, "m", "op", {}, c.fail));
+        ASSERT_EQ(ui.texts("ari").size(), 1u);
+        EXPECT_NE(ui.texts("ari")[0].find(c.says), std::string::npos) << ui.texts("ari")[0];
+        EXPECT_EQ(ui.texts("ari")[0].find("file system"), std::string::npos);
+    }
 }

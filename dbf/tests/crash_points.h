@@ -1,6 +1,8 @@
 // Kills the process at a chosen write or rename, to test what a crash at that moment
-// leaves on disk. The test binary itself provides pwrite and rename, so the engine linked
-// into it goes through them; they pass every call on until a countdown is set.
+// leaves on disk, and makes writes into a folder fail as on a full disk. The test binary
+// itself provides pwrite, write, fwrite, rename, renameat2 and link, so the code linked
+// into it (and the libraries it loads, such as libzip) goes through them; they pass every
+// call on until a countdown or a full folder is set.
 #pragma once
 
 #include <sys/types.h>
@@ -8,15 +10,27 @@
 #include <unistd.h>
 
 #include <functional>
+#include <string>
 
 namespace crash {
 
+// Pwrite: pwrite. Rename: any step that puts a file under a name (rename, renameat2, link).
 enum class Call { Pwrite, Rename };
 
 // The process dies (SIGKILL) just before its n-th call of the kind from now on (n >= 1).
 void dieBefore(Call call, int n);
 // How many calls of the kind were made since the process started.
 int calls(Call call);
+
+// From now on every write into a file whose path starts with `prefix` (a folder, or a
+// folder and the start of file names) fails with ENOSPC, as on a full disk; an empty
+// prefix ends it.
+void diskFullUnder(const std::string& prefix);
+
+// SIGINT and SIGTERM, when the shell that runs the tests ignores them, end the process
+// again, as they do for a user. Call it before any temporary file is made: the owner of
+// temporary files leaves an ignored signal ignored.
+void letStopsThrough();
 
 // Runs `work` in a child process that dies before its n-th call of the kind; true when it
 // died there, false when the work ended first.

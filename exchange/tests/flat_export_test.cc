@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <iterator>
 #include <map>
 #include <set>
 
@@ -256,6 +258,36 @@ TEST(FlatExport, ExportarDataOpensTheFolderWrittenAndLeavesTheSharedTablesAlone)
     exchange::exportar_data(*in.ctx, "exp_egr", "", "30-04-2024", 1);
     EXPECT_TRUE(in.ui.shown.empty());
     EXPECT_FALSE(fs::exists(in.root + "/interfa/egresos/trama/R_PLANO.dbf"));
+}
+
+// An export killed at any moment leaves its unfinished file (and libzip's) only until the
+// next export of that folder.
+TEST(FlatExport, WhatAKilledExportLeftGoesWithTheNextOne) {
+    for (bool asTable : {false, true}) {
+        SCOPED_TRACE(asTable ? "R_PLANO.dbf" : "R_PLANO.xlsx");
+        Installation in;
+        in.add("egresos", goodDischarge());
+        const std::string trama = in.root + "/interfa/egresos/trama/";
+        const std::vector<std::string> before = exchange_test::namesIn(trama);
+        auto run = [&] { exchange::exportFlat(*in.ctx, FlatKind::Discharges, kApril1, kApril30, asTable); };
+        const int kills = exchange_test::killedAtEachRename(run, [&](bool died) {
+            if (died) run();
+            std::vector<std::string> now = exchange_test::namesIn(trama), added;
+            std::set_difference(now.begin(), now.end(), before.begin(), before.end(), std::back_inserter(added));
+            EXPECT_EQ(added, std::vector<std::string>{asTable ? "R_PLANO.dbf" : "R_PLANO.xlsx"});
+        });
+        EXPECT_EQ(kills, asTable ? 3 : 2);   // table: made, filled, put in place; workbook: libzip, put in place
+    }
+}
+
+// The folder opened at the end: one that no program opens is named in the status line.
+TEST(FlatExport, AFolderThatCannotBeOpenedIsSaid) {
+    Installation in;
+    in.add("egresos", goodDischarge());
+    in.ui.openSucceeds = false;
+    exchange::exportar_data(*in.ctx, "exp_egr", "01-04-2024", "30-04-2024", 1);
+    EXPECT_EQ(in.ui.texts("status"),
+              std::vector<std::string>{"No se pudo abrir la carpeta " + in.root + "/interfa/egresos/trama/"});
 }
 
 TEST(ExportForm, TheKindComesFromTheArgumentAndEachActivationEmptiesTheRange) {

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -20,6 +21,7 @@
 #include "core/scripted_dialogs.h"
 #include "core/text.h"
 #include "dbf/table.h"
+#include "dbf/tests/crash_points.h"
 #include "dbf/tests/testdir.h"
 #include "exchange/frame.h"
 #include "shell/scope.h"
@@ -162,6 +164,25 @@ inline std::string fileText(const std::string& path) {
     std::ostringstream s;
     s << in.rdbuf();
     return s.str();
+}
+
+// `pass` run in a child killed before each of its renames in turn, then once whole; after
+// each run `after` looks at what it left (`died`: it was killed). Returns the kills.
+inline int killedAtEachRename(const std::function<void()>& pass, const std::function<void(bool died)>& after) {
+    for (int k = 1;; ++k) {
+        SCOPED_TRACE("killed before rename " + std::to_string(k));
+        const bool died = crash::killedAt(crash::Call::Rename, k, pass);
+        after(died);
+        if (!died) return k - 1;
+    }
+}
+
+// The names in a folder.
+inline std::vector<std::string> namesIn(const std::string& folder) {
+    std::vector<std::string> out;
+    for (const auto& e : std::filesystem::directory_iterator(folder)) out.push_back(e.path().filename().string());
+    std::sort(out.begin(), out.end());
+    return out;
 }
 
 }  // namespace exchange_test

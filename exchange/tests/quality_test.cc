@@ -234,6 +234,23 @@ TEST(QualityMonth, WritesTheWorkbookAndErasesTheWorkTable) {
     }
 }
 
+// A run killed at any moment leaves its work table and unfinished workbook only until a
+// later run: the next name any pass takes in Temp/ removes the one, the next run in the
+// output folder the other.
+TEST(QualityMonth, WhatAKilledRunLeftGoesWithTheNextRuns) {
+    Installation in;
+    in.add("egresos", goodDischarge());
+    const exchange::Period p = Installation::period(2024, "04", false);
+    const int kills = exchange_test::killedAtEachRename([&] { exchange::controlMonth(*in.ctx, p); }, [&](bool died) {
+        shell::NomArchTmp(*in.ctx);
+        EXPECT_TRUE(fs::is_empty(in.root + "/Temp"));
+        if (died) ASSERT_TRUE(exchange::controlMonth(*in.ctx, p).written);
+        EXPECT_EQ(exchange_test::namesIn(in.dischargeOut()), std::vector<std::string>{"CC_EGR202404.xls"});
+        EXPECT_TRUE(fs::is_empty(in.root + "/Temp"));
+    });
+    EXPECT_EQ(kills, 3);   // the work table made and filled, the workbook
+}
+
 TEST(QualityMonth, AMonthWithoutDischargesStillWritesTheHeadings) {
     Installation in;
     exchange::QualityResult r = exchange::controlMonth(*in.ctx, Installation::period(2024, "02", false));
@@ -305,6 +322,12 @@ TEST(QualityRun, EvaluarShowsTheClosingMessageAndOpensTheFolderWritten) {
     EXPECT_NE(r.in.ui.texts("message")[0].find("Se tiene 1 registros observados, lo que representa al 33%"),
               std::string::npos);
     EXPECT_EQ(r.in.ui.texts("open"), std::vector<std::string>{r.in.dischargeOut()});
+    EXPECT_FALSE(r.in.ui.shown.back().kind == "status");
+    // A folder that no program opens is named in the status line.
+    r.in.ui.openSucceeds = false;
+    exchange::Evaluar(r.frame, true);
+    EXPECT_EQ(r.in.ui.shown.back().kind, "status");
+    EXPECT_EQ(r.in.ui.shown.back().text, "No se pudo abrir la carpeta " + r.in.dischargeOut());
     // The tables another window holds stay open, and the run may be repeated.
     EXPECT_EQ(r.in.ctx->tables.openCount(), held);
     EXPECT_TRUE(r.in.ctx->tables.isOpen("egresos") && r.in.ctx->tables.isOpen("cie10"));

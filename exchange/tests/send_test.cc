@@ -2,9 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <fstream>
+#include <map>
 
+#include "dbf/files.h"
+#include "dbf/tests/crash_points.h"
 #include "exchange/tests/installation.h"
 
 namespace fs = std::filesystem;
@@ -232,6 +237,123 @@ TEST(Send, AMissingOutputFolderIsSaidAndNothingIsWritten) {
     EXPECT_EQ(r.message, "No existe la carpeta " + s.emergencyOut() + "; no se generó ningún archivo. VERIFIQUE");
     EXPECT_EQ(s.summary(), "anterior\r\n");
     EXPECT_FALSE(s.exists(Kind::Discharges, "0000006213"));
+}
+
+// Every file of the two output folders and its bytes.
+std::map<std::string, std::string> outputs(const Sender& s) {
+    std::map<std::string, std::string> out;
+    for (const std::string& folder : {s.dischargeOut(), s.emergencyOut()})
+        for (const auto& e : fs::directory_iterator(folder)) out[e.path().string()] = fileText(e.path().string());
+    return out;
+}
+
+// A send that fails half-way (a full disk) leaves the files of the send before as they
+// were, and none of its own: a receiver never finds a month of which one kind is new
+// and another missing or old.
+TEST(Send, AFailedSendLeavesTheFilesOfTheSendBeforeAndNoneOfItsOwn) {
+    struct Case {
+        const char* what;
+        std::string (*full)(const Sender&);   // where writes fail
+    };
+    const Case cases[] = {
+        {"the emergency file", [](const Sender& s) { return s.dischargeOut() + "0000006213_EM_"; }},
+        {"the summary", [](const Sender& s) { return s.dischargeOut() + "resumen_envio.txt"; }},
+        {"every file", [](const Sender& s) { return s.root; }},
+    };
+    for (const Case& c : cases)
+        for (bool before : {true, false}) {
+            SCOPED_TRACE(std::string(c.what) + (before ? ", after an earlier send" : ", first send"));
+            Sender s;
+            s.configure("1", "23", "01", "01", "0000006213");
+            s.fill();
+            if (before) ASSERT_TRUE(s.send().sent);
+            const auto earlier = outputs(s);
+            s.discharge("0000006213", {2024, 4, 20}, "A4");
+            crash::diskFullUnder(c.full(s));
+            try {
+                s.send();
+                ADD_FAILURE() << "the send went through";
+            } catch (const dbf::Error& e) {
+                EXPECT_NE(std::string(e.what()).find("no queda espacio en el disco"), std::string::npos) << e.what();
+                EXPECT_NE(std::string(e.what()).find(s.root + "/interfa/"), std::string::npos) << e.what();
+            }
+            crash::diskFullUnder("");
+            EXPECT_EQ(outputs(s), earlier);
+            // With room again the month goes whole.
+            ASSERT_TRUE(s.send().sent);
+            EXPECT_EQ(s.sent(Kind::Discharges, "0000006213").size(), 3u);
+            EXPECT_EQ(outputs(s).size(), 4u);
+        }
+}
+
+// A send killed before each step that puts a file under a name: each file under its own
+// name is whole, and once the next run has swept the folder (as any pass that writes
+// there, or the next start, does) the month is wholly the earlier send or wholly the new.
+TEST(Send, ASendKilledAtEachRenameLeavesTheMonthWhollyOldOrWhollyNew) {
+    int points = 0;
+    for (int k = 1;; ++k) {
+        SCOPED_TRACE("killed before rename " + std::to_string(k));
+        Sender s;
+        s.configure("1", "23", "01", "01", "0000006213");
+        s.fill();
+        ASSERT_TRUE(s.send().sent);
+        const auto earlier = outputs(s);
+        s.discharge("0000006213", {2024, 4, 20}, "A4");
+        s.emergency("0000006213", {2024, 4, 20}, {2024, 4, 21}, "E4");
+        const bool died = crash::killedAt(crash::Call::Rename, k, [&] { s.send(); });
+        for (Kind kind : {Kind::Discharges, Kind::Professionals, Kind::Emergencies})
+            EXPECT_NO_THROW(s.sent(kind, "0000006213"));
+        dbf::removeStaleTempsIn(s.dischargeOut());
+        dbf::removeStaleTempsIn(s.emergencyOut());
+        const auto now = outputs(s);
+        for (const auto& [path, bytes] : now) EXPECT_EQ(path.find(".~"), std::string::npos) << "left: " << path;
+        const bool isNew = s.sent(Kind::Discharges, "0000006213").size() == 3;
+        if (isNew) {
+            EXPECT_EQ(s.sent(Kind::Emergencies, "0000006213").size(), 2u);
+            EXPECT_NE(s.summary().find("_EG_202404.dbf:          3 registros"), std::string::npos);
+            EXPECT_NE(s.summary().find("_EM_202404.dbf:          2 registros"), std::string::npos);
+            EXPECT_EQ(now.size(), 4u);
+        } else {
+            EXPECT_EQ(now, earlier);
+        }
+        if (!died) {
+            EXPECT_TRUE(isNew);
+            break;
+        }
+        ++points;
+    }
+    // Three files made and filled (two renames each), the note, then the four files.
+    EXPECT_EQ(points, 11);
+}
+
+// The exchange files are copies of the records: they take their tables' permissions.
+TEST(Send, TheFilesTakeTheirTablesPermissions) {
+    Sender s;
+    s.configure("1", "23", "01", "01", "0000006213");
+    s.fill();
+    ::chmod(s.data("egresos.dbf").c_str(), 0600);
+    ::chmod(s.data("emergencias.dbf").c_str(), 0640);
+    ASSERT_TRUE(s.send().sent);
+    auto mode = [](const std::string& p) {
+        struct stat st;
+        return ::stat(p.c_str(), &st) == 0 ? static_cast<int>(st.st_mode & 0777) : -1;
+    };
+    EXPECT_EQ(mode(s.dischargeOut() + "0000006213_EG_202404.dbf"), 0600);
+    EXPECT_EQ(mode(s.emergencyOut() + "0000006213_EM_202404.dbf"), 0640);
+}
+
+// The folders opened at the end: one that no program opens is named in the status line.
+TEST(Send, AFolderThatCannotBeOpenedIsSaid) {
+    Sender s;
+    s.configure("1", "23", "01", "01", "0000006213");
+    s.fill();
+    s.ui.openSucceeds = false;
+    exchange::Frame f(*s.ctx, exchange::sendParams());
+    s.generar(f);
+    EXPECT_EQ(s.ui.texts("open").size(), 2u);
+    EXPECT_EQ(s.ui.shown.back().kind, "status");
+    EXPECT_EQ(s.ui.shown.back().text,
+              "No se pudieron abrir las carpetas " + s.dischargeOut() + " y " + s.emergencyOut());
 }
 
 }  // namespace

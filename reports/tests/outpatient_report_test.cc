@@ -17,6 +17,8 @@
 #include "reports/tests/desktop_stand_in.h"
 #include "reports/tests/fixture.h"
 #include "reports/tests/readback.h"
+#include "reports/tests/stopped_run.h"
+#include "dbf/tests/crash_points.h"
 
 using namespace reports;
 
@@ -335,6 +337,23 @@ TEST(OutpatientReport, ACriterionWithoutAFieldOrAKindThatIsNoneMakesNoWorkbook) 
         EXPECT_EQ(root.ui.texts("message").size(), c.message ? 1u : 0u) << c.what;
         EXPECT_TRUE(root.ui.texts("open").empty()) << c.what;
         EXPECT_TRUE(fs::is_empty(root.ctx.folders.temp)) << c.what;
+    }
+}
+
+// Ctrl-C or a SIGTERM while a pass writes its sheets end the run through its clean-up:
+// the pass's work table goes.
+TEST(OutpatientReport, ARunStoppedByTheUserLeavesNoWorkTable) {
+    crash::letStopsThrough();
+    for (int sig : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(sig);
+        QorRoot root;
+        root.attentions({Att{}});
+        const int status = test::stoppedRun(root.ctx, "Generando: ", sig, [](core::Context& ctx) {
+            r_gene11(ctx, FilterView{}, "A");
+        });
+        ASSERT_TRUE(WIFSIGNALED(status)) << "exit " << WEXITSTATUS(status);
+        EXPECT_EQ(WTERMSIG(status), sig);
+        EXPECT_TRUE(fs::is_empty(root.ctx.folders.temp));
     }
 }
 

@@ -328,7 +328,12 @@ TEST(PerLevelSheets, AWorkbookThatCannotBeShownIsSaidAsAMissingExcel) {
     root.ui.openSucceeds = false;
     ReportOutcome out = root.run();
     EXPECT_EQ(out.end, ReportEnd::NotShown);
-    EXPECT_TRUE(root.ui.saw(kNoExcel));
+    ASSERT_EQ(root.ui.texts("message"), std::vector<std::string>{kNoExcel});
+    EXPECT_EQ(root.ui.shown.back().title, "QOR Reportes v4");
+    EXPECT_EQ(root.ui.shown.back().icon, core::Icon::Stop);
+    // The workbook stays in Reportes/; the work tables of the passes are gone.
+    EXPECT_TRUE(fs::exists(out.workbook));
+    EXPECT_TRUE(fs::is_empty(root.ctx.folders.temp));
 
     fixture::Root empty;
     PerLevelRun none(empty.ctx);

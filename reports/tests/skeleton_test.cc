@@ -5,8 +5,10 @@
 
 #include <fstream>
 
+#include "dbf/tests/crash_points.h"
 #include "reports/morbidity.h"
 #include "reports/tests/morbidity_root.h"
+#include "reports/tests/stopped_run.h"
 #include "workbook/tests/test_util.h"
 #include "workbook/error.h"
 #include "workbook/workbook.h"
@@ -85,32 +87,73 @@ TEST(ReportSkeleton, ARunSaysEachStepAndLeavesOnlyItsWorkbook) {
     EXPECT_EQ(root.files("Reportes").size(), 2u);
 }
 
-TEST(ReportSkeleton, AWorkbookThatCannotBeWrittenOrOpenedIsSaidAsNoExcel) {
+// A workbook that no program opens is said as a missing Excel and stays in Reportes/;
+// one that cannot be saved says why. Either way the work table goes.
+TEST(ReportSkeleton, AWorkbookThatNoProgramOpensIsSaidAsNoExcelAndOneNotSavedSaysWhy) {
     struct Case {
         const char* name;
         std::function<void(MorbidityRoot&)> spoil;
+        std::function<std::string(const MorbidityRoot&)> says;
         bool saved;
     };
+    const std::string noExcel =
+        "No se puede procesar el archivo porque no tiene la aplicación\rMicrosoft Excel instalada en su computador.";
     const Case cases[] = {
-        {"no program opens it", [](MorbidityRoot& r) { r.ui.openSucceeds = false; }, true},
-        {"the folder cannot be made", [](MorbidityRoot& r) { std::ofstream(r.dir.path / "Reportes") << "x"; }, false},
+        {"no program opens it", [](MorbidityRoot& r) { r.ui.openSucceeds = false; },
+         [&](const MorbidityRoot&) { return noExcel; }, true},
+        {"the folder cannot be made", [](MorbidityRoot& r) { std::ofstream(r.dir.path / "Reportes") << "x"; },
+         [](const MorbidityRoot& r) {
+             return "No se pudo crear la carpeta " + (r.dir.path / "Reportes").string() +
+                    ": una parte de la ruta no es una carpeta";
+         },
+         false},
+        {"the disk is full",
+         [](MorbidityRoot& r) {
+             fs::create_directories(r.dir.path / "Reportes");
+             crash::diskFullUnder((r.dir.path / "Reportes").string());
+         },
+         [](const MorbidityRoot& r) {
+             return "No se pudo guardar el archivo " + (r.dir.path / "Reportes" / "R03_Morbilidad_ev").string();
+         },
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         MorbidityRoot root;
         c.spoil(root);
         ReportOutcome out = r_morb_cat(root.ctx, FilterView{}, "egresos");
+        crash::diskFullUnder("");
         EXPECT_EQ(out.end, ReportEnd::NotShown);
         ASSERT_EQ(root.ui.texts("message").size(), 1u);
         const core::ScriptedDialogs::Shown& box = root.ui.shown.back();
-        EXPECT_EQ(box.text,
-                  "No se puede procesar el archivo porque no tiene la aplicación\rMicrosoft Excel instalada en su computador.");
+        EXPECT_EQ(box.text.substr(0, c.says(root).size()), c.says(root));
+        if (std::string(c.name) == "the disk is full") {
+            EXPECT_NE(box.text.find(".xlsx: no queda espacio en el disco"), std::string::npos) << box.text;
+        }
         EXPECT_EQ(box.icon, core::Icon::Stop);
         EXPECT_EQ(box.title, "Exportar a Excel");
         EXPECT_FALSE(root.ui.saw("Listo...."));
-        // As with no Excel, the work table stays in the temporary folder.
-        EXPECT_TRUE(fs::exists(out.cfiletmp0));
+        EXPECT_TRUE(root.files("Temp").empty());
         EXPECT_EQ(!out.workbook.empty() && fs::exists(out.workbook), c.saved);
+        if (fs::is_directory(root.dir.path / "Reportes")) {
+            EXPECT_EQ(root.files("Reportes").size(), c.saved ? 1u : 0u);
+        }
+    }
+}
+
+// Ctrl-C or a SIGTERM while the run is under way end it through its clean-up: its work
+// table goes.
+TEST(ReportSkeleton, ARunStoppedByTheUserLeavesNoWorkTable) {
+    crash::letStopsThrough();
+    for (int sig : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(sig);
+        MorbidityRoot root;
+        const int status = test::stoppedRun(root.ctx, "Procesando ...", sig, [](core::Context& ctx) {
+            r_morb_dx(ctx, FilterView{}, "egresos");
+        });
+        ASSERT_TRUE(WIFSIGNALED(status)) << "exit " << WEXITSTATUS(status);
+        EXPECT_EQ(WTERMSIG(status), sig);
+        EXPECT_TRUE(root.files("Temp").empty());
     }
 }
 
@@ -140,8 +183,8 @@ TEST(ReportSkeleton, ATemplateThatCannotBeFilledGoesToTheErrorHandler) {
         } catch (const workbook::Error& e) {
             EXPECT_NE(std::string(e.what()).find(c.says), std::string::npos) << e.what();
         }
-        // The run ended before its clean-up and before any workbook.
-        EXPECT_EQ(root.files("Temp").size(), 1u);
+        // The run ended before any workbook, its work table erased all the same.
+        EXPECT_TRUE(root.files("Temp").empty());
         EXPECT_FALSE(fs::exists(root.dir.path / "Reportes"));
         EXPECT_FALSE(root.ui.saw("Listo...."));
     }

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <fstream>
 #include <thread>
+#include <tuple>
 
 #include "core/text.h"
 #include "shell/revision.h"
@@ -148,6 +149,30 @@ TEST(Revision, EmergenciesListWhatDiffersOutsideTheKeyAndKeepIt) {
     EXPECT_EQ(column(rows, "numhc"), (std::vector<std::string>{"1", "1", "2", "2", "3", "4"}));
     EXPECT_EQ(core::rtrim(rows[0].text("coddiag1")), "W19X");   // shaped, and not moved in an emergency
     EXPECT_EQ(core::rtrim(rows[5].text("ups")), "230101");
+}
+
+// The rewritten table keeps its permissions, and the backup of every patient record
+// takes them, whatever the umask and an older backup's.
+TEST(Revision, TheTableKeepsItsPermissionsAndTheBackupTakesThem) {
+    const mode_t umask = ::umask(022);
+    for (auto [which, table, backup, mode] :
+         {std::tuple{RecordTable::Discharges, "egresos", "bk_egresos.dbf", 0600},
+          std::tuple{RecordTable::Emergencies, "emergencias", "bk_emergencias.dbf", 0640}}) {
+        SCOPED_TRACE(table);
+        Root root;
+        root.make("kabmesta", maint_test::kKabmesta);
+        root.make(table, which == RecordTable::Discharges ? maint_test::kEgresos : maint_test::kEmergencias);
+        std::ofstream(root.data(backup)) << "respaldo anterior";
+        ::chmod(root.data(backup).c_str(), 0644);
+        ::chmod(root.data(std::string(table) + ".dbf").c_str(), static_cast<mode_t>(mode));
+        ASSERT_TRUE(revisePass(root.ctx, which).rewritten);
+        for (const std::string& file : {std::string(table) + ".dbf", std::string(backup)}) {
+            struct stat st;
+            ASSERT_EQ(::stat(root.data(file).c_str(), &st), 0) << file;
+            EXPECT_EQ(static_cast<int>(st.st_mode & 0777), mode) << file;
+        }
+    }
+    ::umask(umask);
 }
 
 TEST(Revision, AnEmptyTableStillReportsAndWritesItsFiles) {

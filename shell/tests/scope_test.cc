@@ -1,10 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 
 #include "dbf/error.h"
+#include "dbf/files.h"
+#include "dbf/table.h"
+#include "dbf/temp_files.h"
 #include "shell/scope.h"
 #include "shell/tests/fixture.h"
 
@@ -29,6 +36,56 @@ TEST(NomArchTmp, GivesFreshNamesInTheTemporaryFolder) {
     EXPECT_EQ(a.substr(a.size() - 4), ".tmp");
     std::ofstream(a) << "x";
     EXPECT_NE(NomArchTmp(r.ctx), a);
+}
+
+// The work table of a run killed outright goes with the next name any run takes; one of
+// a run that still goes on stays.
+TEST(NomArchTmp, RemovesWhatKilledRunsLeftInTheTemporaryFolder) {
+    ShellRoot r;
+    std::filesystem::create_directories(r.ctx.folders.temp);
+    const std::string mine = NomArchTmp(r.ctx);
+    dbf::Table::create(mine, {dbf::Field::character("codigo", 6)}).close();
+    pid_t killed = ::fork();
+    if (killed == 0) {
+        dbf::Table::create(NomArchTmp(r.ctx), {dbf::Field::character("codigo", 6)}).close();
+        ::raise(SIGKILL);
+    }
+    ::waitpid(killed, nullptr, 0);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(r.ctx.folders.temp), {}), 2);
+    NomArchTmp(r.ctx);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(r.ctx.folders.temp), {}), 1);
+    EXPECT_TRUE(std::filesystem::exists(mine));
+}
+
+// At start-up what a stopped run left goes from every folder of the root where runs
+// write, whatever pass left it; what a running one holds stays.
+TEST(RemoveLeftovers, WhatStoppedRunsLeftGoesFromEveryFolderOfTheRoot) {
+    ShellRoot r;
+    const std::vector<std::string> folders = {"Temp/", "Reportes/", "Data/", "interfa/egresos/trama/",
+                                              "interfa/emergencia/trama/", "interfa/egresos/output/",
+                                              "interfa/emergencia/output/", "interfa/egresos/input/"};
+    for (const std::string& f : folders) std::filesystem::create_directories(r.ctx.folders.root + f);
+    pid_t stopped = ::fork();
+    if (stopped == 0) {
+        for (const std::string& f : folders) {
+            const std::string folder = r.ctx.folders.root + f;
+            if (f == "Temp/") std::ofstream(dbf::workFileName(folder)) << "x";
+            else ::close(dbf::createSiblingTemp(folder + "R_PLANO.xlsx").fd);
+        }
+        ::_exit(0);   // as a kill would: nothing removed
+    }
+    ::waitpid(stopped, nullptr, 0);
+    dbf::TempFile mine = dbf::createSiblingTemp(r.ctx.folders.root + "Reportes/R01.xlsx");
+    ::close(mine.fd);
+    removeLeftovers(r.ctx);
+    for (const std::string& f : folders) {
+        std::vector<std::string> left;
+        for (const auto& e : std::filesystem::directory_iterator(r.ctx.folders.root + f))
+            left.push_back(e.path().filename().string());
+        const std::string kept = std::filesystem::path(mine.path).filename().string();
+        EXPECT_EQ(left, f == "Reportes/" ? std::vector<std::string>{kept} : std::vector<std::string>{}) << f;
+    }
+    dbf::discardTemp(mine.path);
 }
 
 TEST(MiAmbito, TakesTheFirstActiveRowOrLeavesTheApplicationUnconfigured) {

@@ -1,4 +1,5 @@
-// The desktop opener passes the path as one argument, never through a shell.
+// The desktop opener passes the path as one argument, never through a shell, and says
+// whether the program it started opened the file.
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -37,9 +38,6 @@ TEST(DesktopOpener, PathReachesTheProgramAsOneArgument) {
     ASSERT_TRUE(DesktopOpener(fake.string()).open(p.string())) << n;
     expected += p.string() + "\n";
   }
-  // The programs are detached and run side by side: give them a moment to write, and
-  // take their lines in any order.
-  for (int i = 0; i < 250 && test::readFile(log).size() < expected.size(); ++i) usleep(20000);
   EXPECT_EQ(sortedLines(test::readFile(log)), sortedLines(expected));
   EXPECT_FALSE(std::filesystem::exists(dir / "pwned"));
   EXPECT_FALSE(std::filesystem::exists("pwned"));
@@ -49,7 +47,6 @@ TEST(DesktopOpener, PathReachesTheProgramAsOneArgument) {
   std::filesystem::current_path(dir.path());
   std::filesystem::remove(log);
   EXPECT_TRUE(DesktopOpener(fake.string()).open("-x.xlsx"));
-  for (int i = 0; i < 100 && test::readFile(log).empty(); ++i) usleep(20000);
   std::filesystem::current_path(cwd);
   EXPECT_EQ(test::readFile(log), (dir / "-x.xlsx").string() + "\n");
 }
@@ -57,6 +54,34 @@ TEST(DesktopOpener, PathReachesTheProgramAsOneArgument) {
 TEST(DesktopOpener, MissingProgramIsReported) {
   EXPECT_FALSE(DesktopOpener("/nonexistent/xdg-open").open("/tmp/x.xlsx"));
   EXPECT_FALSE(DesktopOpener("vak-no-such-opener").open("/tmp/x.xlsx"));
+}
+
+// The program's exit status is read: only 0 is an opened file, and one still running at
+// the limit has opened it (nothing waits on it past the limit).
+TEST(DesktopOpener, SaysWhetherTheProgramOpenedTheFile) {
+  struct Case {
+    const char* what;
+    const char* script;
+    bool opened;
+  };
+  const Case cases[] = {
+      {"exits 0", "exit 0", true},
+      {"nothing registered for the file (xdg-open's 3)", "exit 3", false},
+      {"the program it starts is missing (4)", "exit 4", false},
+      {"killed", "kill -9 $$", false},
+      {"still running at the limit", "exec sleep 30", true},
+      {"fails after a while", "sleep 0.3; exit 2", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::TempDir dir;
+    std::filesystem::path fake = dir / "xdg-open";
+    test::writeFile(fake, std::string("#!/bin/sh\n") + c.script + "\n");
+    chmod(fake.c_str(), 0755);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(DesktopOpener(fake.string(), std::chrono::milliseconds(1500)).open((dir / "a.xlsx").string()), c.opened);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(4000));
+  }
 }
 
 }  // namespace

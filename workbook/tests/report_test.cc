@@ -1,6 +1,8 @@
 // Case-insensitive lookup of templates and the per-run report file.
 #include <gtest/gtest.h>
 
+#include "dbf/files.h"
+#include "dbf/tests/crash_points.h"
 #include "workbook/error.h"
 #include "workbook/report.h"
 #include "workbook/tests/test_util.h"
@@ -74,6 +76,77 @@ TEST(SaveReport, NewNamePerRunInReportes) {
   test::TempDir other;
   EXPECT_THROW(saveReport(empty, other.path(), "R01", opener, when), Error);
   EXPECT_TRUE(std::filesystem::is_empty(other / "Reportes"));
+}
+
+// The workbooks under Reportes/ and what else lies there.
+struct ReportsFolder {
+  std::vector<std::filesystem::path> workbooks, others;
+};
+
+ReportsFolder listReports(const std::filesystem::path& folder) {
+  ReportsFolder r;
+  for (const auto& e : std::filesystem::directory_iterator(folder)) {
+    const std::string name = e.path().filename().string();
+    (name.size() > 5 && name.compare(name.size() - 5, 5, ".xlsx") == 0 && name[0] != '.' ? r.workbooks : r.others)
+        .push_back(e.path());
+  }
+  return r;
+}
+
+// A run killed before each step that puts a file under a name never leaves an empty or
+// partial workbook under a final name, and the next run removes what it left.
+TEST(SaveReport, KilledAtEachRenameLeavesNoEmptyOrPartialWorkbook) {
+  Workbook wb;
+  Sheet& s = wb.addSheet("Hoja1");
+  for (std::uint32_t r = 1; r <= 300; ++r) s.setText(r, 1, "fila " + std::to_string(r));
+  auto when = localTime(2016, 3, 7, 10, 15, 0);
+  int points = 0;
+  for (int k = 1;; ++k) {
+    SCOPED_TRACE("killed before rename " + std::to_string(k));
+    test::TempDir root;
+    RecordingOpener opener;
+    bool died = crash::killedAt(crash::Call::Rename, k, [&] { saveReport(wb, root.path(), "R01", opener, when); });
+    ReportsFolder left = listReports(root / "Reportes");
+    for (const auto& p : left.workbooks) EXPECT_EQ(std::get<std::string>(Workbook::open(p).sheet("Hoja1").value("A300")), "fila 300") << p;
+    if (!died) {
+      EXPECT_EQ(left.workbooks.size(), 1u);
+      EXPECT_TRUE(left.others.empty());
+      break;
+    }
+    ++points;
+    EXPECT_TRUE(left.workbooks.empty());
+    EXPECT_FALSE(left.others.empty());
+    // The next run takes the first name and leaves nothing of the stopped one.
+    SavedReport next = saveReport(wb, root.path(), "R01", opener, when);
+    EXPECT_EQ(next.path.filename(), "R01_20160307_101500.xlsx");
+    left = listReports(root / "Reportes");
+    EXPECT_EQ(left.workbooks, std::vector<std::filesystem::path>{next.path});
+    EXPECT_TRUE(left.others.empty());
+  }
+  // libzip's rename of its file over the temporary name, then the new name.
+  EXPECT_EQ(points, 2);
+}
+
+// A disk full while the workbook is written says so, names the file and leaves nothing.
+TEST(SaveReport, AFullDiskIsSaidAndLeavesNothing) {
+  test::TempDir root;
+  Workbook wb;
+  wb.addSheet("Hoja1").setText("A1", "x");
+  RecordingOpener opener;
+  std::filesystem::create_directories(root / "Reportes");
+  crash::diskFullUnder((root / "Reportes").string());
+  try {
+    saveReport(wb, root.path(), "R01", opener);
+    ADD_FAILURE() << "saved";
+  } catch (const Error& e) {
+    const std::string said = e.what();
+    EXPECT_NE(said.find("No se pudo guardar el archivo " + (root / "Reportes").string()), std::string::npos) << said;
+    EXPECT_NE(said.find("no queda espacio en el disco"), std::string::npos) << said;
+    EXPECT_EQ(said.find(".~"), std::string::npos) << "a temporary name: " << said;
+  }
+  crash::diskFullUnder("");
+  EXPECT_TRUE(std::filesystem::is_empty(root / "Reportes"));
+  EXPECT_TRUE(opener.opened.empty());
 }
 
 }  // namespace

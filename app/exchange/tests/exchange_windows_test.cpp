@@ -112,6 +112,15 @@ private slots:
         QVERIFY(w->month->isEnabled());
         QTest::keyClick(w->month, Qt::Key_Down);   // another month of the same year
         QVERIFY(w->action->isEnabled());
+        // Folders that no program opens are named in the status line.
+        in.ui.openSucceeds = false;
+        in.ui.shown.clear();
+        w->action->setFocus();
+        QTest::keyClick(w->action, Qt::Key_Space);
+        QCOMPARE(in.ui.texts("open").size(), size_t(2));
+        QCOMPARE(in.ui.texts("status").back(),
+                 "No se pudieron abrir las carpetas " + in.dischargeOut() + " y " + in.emergencyOut());
+        QTest::keyClick(w->month, Qt::Key_Down);
 
         w->salir->click();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

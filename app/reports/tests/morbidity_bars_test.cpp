@@ -207,6 +207,23 @@ private slots:
 
         typeAndSaveOne();
     }
+
+    // A workbook that no program opens: the stop box says Excel is missing, and the
+    // workbook stays in Reportes/ with no work table left in Temp/.
+    void aWorkbookThatNoProgramOpensShowsTheStopBox() {
+        start();
+        desktop.refuse();
+        const QString box = QString::fromUtf8(
+            "No se puede procesar el archivo porque no tiene la aplicación\nMicrosoft Excel instalada en su computador.");
+        user().answer(box, Qt::Key_Return);
+        demo->main().bar("hospitalizacion_rep_mob", 2)->trigger();
+        QCOMPARE(user().boxes, QStringList{box});
+        QCOMPARE(openedFiles().size(), size_t(1));
+        QVERIFY(std::filesystem::exists(openedFiles().back()));
+        QCOMPARE(std::filesystem::path(openedFiles().back()).parent_path().filename(), std::filesystem::path("Reportes"));
+        QVERIFY(std::filesystem::is_empty(demo->root + "/Temp"));
+        QVERIFY(UserDriver::statusText() != QString("Listo...."));
+    }
 };
 
 QTEST_MAIN(MorbidityBarsTest)
