@@ -3,13 +3,13 @@
 #include <QApplication>
 #include <QEvent>
 #include <QEventLoop>
-#include <QFileInfo>
 #include <QLabel>
 #include <QMessageBox>
-#include <QProcess>
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include "workbook/opener.h"
 
 namespace {
 
@@ -97,6 +97,12 @@ void QtDialogs::status(const std::string& text, int timeoutMs) {
     if (parent_) w->move(parent_->mapToGlobal(QPoint(parent_->width() - w->width() - 8, 8)));
     statusWindow_ = w;
     armed_ = false;
+    // A wait can end from the moment its window shows, even before its loop runs.
+    QEventLoop wait;
+    if (timeoutMs > 0) {
+        waitEnded_ = false;
+        waiting_ = &wait;
+    }
     qApp->installEventFilter(this);
     w->show();
     w->raise();
@@ -109,10 +115,10 @@ void QtDialogs::status(const std::string& text, int timeoutMs) {
         if (statusWindow_ == w) armed_ = true;
     });
     if (timeoutMs <= 0) return;
-    QEventLoop wait;
-    waiting_ = &wait;
-    QTimer::singleShot(timeoutMs, &wait, &QEventLoop::quit);
-    wait.exec();
+    if (!waitEnded_) {
+        QTimer::singleShot(timeoutMs, &wait, &QEventLoop::quit);
+        wait.exec();
+    }
     waiting_ = nullptr;
     closeStatus();
 }
@@ -131,6 +137,7 @@ bool QtDialogs::eventFilter(QObject* watched, QEvent* event) {
         // A key or a click ends a wait and is spent on it; a message that does not
         // wait just closes, and the key goes on to where it was typed.
         if (waiting_) {
+            waitEnded_ = true;
             waiting_->quit();
             return true;
         }
@@ -139,8 +146,4 @@ bool QtDialogs::eventFilter(QObject* watched, QEvent* event) {
     return QObject::eventFilter(watched, event);
 }
 
-bool QtDialogs::openWithDesktop(const std::string& path) {
-    // The path travels as one argument, no shell sees it, and it is absolute, so a name
-    // that starts with "-" never reaches the program as an option.
-    return QProcess::startDetached("xdg-open", {QFileInfo(QString::fromStdString(path)).absoluteFilePath()});
-}
+bool QtDialogs::openWithDesktop(const std::string& path) { return workbook::DesktopOpener().open(path); }

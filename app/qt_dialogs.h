@@ -32,6 +32,7 @@ private:
     QPointer<QWidget> parent_;
     QPointer<QWidget> statusWindow_;
     QEventLoop* waiting_ = nullptr;   // the wait of the message now shown, if it waits
+    bool waitEnded_ = false;          // a key or click ended that wait
     bool armed_ = false;              // the message closes at the next key or click
 
     void closeStatus();
