@@ -69,13 +69,14 @@ class InnerWindowsTest : public QObject {
     }
 
     // Enter through a form's fields, typing a value where the field needs one to let
-    // the focus go; each field reached is in view and marked.
+    // the focus go; each field reached is in view and, in the active window, marked.
+    bool marks = true;
     void walk(RecordWindow* form, const std::vector<std::pair<const char*, QString>>& steps) {
         for (const auto& [name, text] : steps) {
             QCOMPARE(user().focusName(), QString(name));
             QWidget* field = form->widget(name);
             QVERIFY2(wholeInView(field), name);
-            QVERIFY2(marked(field), name);
+            if (marks) QVERIFY2(marked(field), name);
             if (!text.isEmpty()) user().type(text);
             user().press(Qt::Key_Return);
         }
@@ -107,7 +108,10 @@ class InnerWindowsTest : public QObject {
     }
 
 private slots:
-    void cleanup() { demo.reset(); }
+    void cleanup() {
+        demo.reset();
+        marks = true;
+    }
 
     void theEmergencyFormFitsTheMainWindowAndScrollsToItsFields() {
         start();
@@ -183,6 +187,50 @@ private slots:
         dbf::Table::create(path, fields);
         QMdiSubWindow* sub = openEgreHosp2(demo->program->context(), demo->main(), nullptr);
         fits(sub);
+    }
+
+    // Without a window manager the main window stays inactive once the first message box
+    // of a walk ("Activar la búsqueda por descripción") has closed: the focus then moves
+    // without the application's focus signal, and the keys still reach the field.
+    void theFocusedFieldComesIntoViewInAnInactiveMainWindow() {
+        start();
+        QMdiSubWindow* sub = openBar(Qt::Key_M, 1);
+        auto* emergency = qobject_cast<egre_eme*>(sub->widget());
+        QVERIFY(emergency);
+        user().click(emergency->button("btnNuevo"));
+        user().withoutWindowManager();
+        marks = false;
+        walkTheEmergencyFields(emergency);
+        QVERIFY(!QApplication::activeWindow());
+        sub->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+        sub = openEgreHosp(demo->program->context(), demo->main(), nullptr);
+        auto* discharge = qobject_cast<egre_hosp*>(sub->widget());
+        QVERIFY(discharge);
+        user().click(discharge->button("btnNuevo"));
+        walkTheFields(discharge);
+    }
+
+    // A form dragged by its title bar down past the workspace's edge stays inside it, so
+    // the fields Enter reaches stay in view.
+    void aDraggedFormStaysInsideTheWorkspace() {
+        start();
+        QMdiSubWindow* sub = openBar(Qt::Key_M, 1);
+        auto* form = qobject_cast<egre_eme*>(sub->widget());
+        QVERIFY(form);
+        // The pointer goes down the workspace; the window under it follows.
+        QWidget* space = area()->viewport();
+        const QPoint title(sub->width() / 2, sub->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, sub) / 2);
+        const QPoint from = sub->mapTo(space, title);
+        QTest::mouseMove(sub, title);
+        QTest::mousePress(sub, Qt::LeftButton, Qt::NoModifier, title);
+        for (int dy = 20; dy <= 200; dy += 20) QTest::mouseMove(sub, sub->mapFrom(space, from + QPoint(0, dy)));
+        QTest::mouseRelease(sub, Qt::LeftButton, Qt::NoModifier, sub->mapFrom(space, from + QPoint(0, 200)));
+        UserDriver::settle();
+        fits(sub);
+        user().click(form->button("btnNuevo"));
+        walkTheEmergencyFields(form);
     }
 
     void theFocusedFieldIsScrolledIntoViewAndMarked() {

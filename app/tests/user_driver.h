@@ -1,7 +1,8 @@
 // Drives the program as a user does, for whole-window tests under offscreen Qt: keys go
 // where the focus is, each message box is answered with a key and its text recorded,
 // each modal window gets the steps the test gave for it, and after a modal window
-// closes the main window is active again, as a window manager makes it.
+// closes the main window is active again, as a window manager makes it (unless the test
+// runs without one).
 #pragma once
 
 #include <QApplication>
@@ -33,16 +34,20 @@ public:
     // The next modal window of this object name gets these steps (it must close itself).
     void whenOpens(const QString& name, std::function<void(QWidget*)> steps) { modal_.push_back({name, std::move(steps)}); }
 
+    // As on a display without a window manager: nothing makes the main window active again
+    // after a modal window closes, yet the keys still reach its focused control.
+    void withoutWindowManager() { windowManager_ = false; }
+
     // The texts of the message boxes shown so far, in order; windows nobody expected.
     QStringList boxes;
     QStringList unexpected;
 
     QWidget* focus() const {
         if (QWidget* p = QApplication::activePopupWidget()) return p->focusWidget() ? p->focusWidget() : p;
-        return QApplication::focusWidget();
+        return focused();
     }
     QString focusName() const {
-        QWidget* f = QApplication::focusWidget();
+        QWidget* f = focused();
         return f ? f->objectName() : QString("(ninguno)");
     }
 
@@ -79,15 +84,23 @@ public:
 
 private:
     QPointer<QWidget> main_;
+    bool windowManager_ = true;
     QTimer tick_;
     std::vector<std::pair<QString, Qt::Key>> answers_, once_;
     std::deque<std::pair<QString, std::function<void(QWidget*)>>> modal_;
     std::vector<QPointer<QWidget>> handled_;
 
+    // The control that the keys reach: the active window's, else the main window's.
+    QWidget* focused() const {
+        if (QWidget* f = QApplication::focusWidget()) return f;
+        return !windowManager_ && main_ ? main_->focusWidget() : nullptr;
+    }
+
     void step() {
         QWidget* modal = QApplication::activeModalWidget();
         if (!modal) {
-            if (main_ && main_->isVisible() && !QApplication::activeWindow() && !QApplication::activePopupWidget())
+            if (windowManager_ && main_ && main_->isVisible() && !QApplication::activeWindow() &&
+                !QApplication::activePopupWidget())
                 main_->activateWindow();
             return;
         }
