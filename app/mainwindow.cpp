@@ -64,7 +64,7 @@ QMdiSubWindow* MainWindow::addInner(QWidget* content, Qt::WindowFlags flags) {
     if (layout()) layout()->activate();
     fit(sub, true);
     // Dragged or stretched by the user, it stays inside: what lies past the workspace's
-    // edge could not be seen or scrolled to.
+    // edge could not be seen or scrolled to. It grows when its content needs more room.
     sub->installEventFilter(this);
     return sub;
 }
@@ -86,8 +86,14 @@ void MainWindow::keepInside(QMdiSubWindow* sub) {
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::Move || event->type() == QEvent::Resize)
-        if (auto* sub = qobject_cast<QMdiSubWindow*>(watched)) keepInside(sub);
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(watched)) {
+        if (event->type() == QEvent::Move || event->type() == QEvent::Resize) keepInside(sub);
+        // Content that asks for more room than it had (lists filled once shown) gets it.
+        if (event->type() == QEvent::LayoutRequest) {
+            const QSize want = sub->size().expandedTo(sub->sizeHint()).boundedTo(workspace_->viewport()->size());
+            if (want != sub->size()) sub->resize(want);
+        }
+    }
     if (watched == workspace_->viewport() && event->type() == QEvent::Resize) {
         for (QMdiSubWindow* sub : workspace_->subWindowList()) fit(sub, false);
         // The application's picture fills the workspace behind the inner windows.

@@ -1,5 +1,6 @@
 // The windows that open inside the 800x680 main window: each fits in it with its title
-// bar in view, scrolls to the field that takes the focus and marks that field.
+// bar in view, scrolls to the field that takes the focus and marks that field, and shows
+// its lists' and look-ups' texts whole.
 #include <QtTest>
 
 #include <QComboBox>
@@ -9,7 +10,9 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStyleOptionComboBox>
 
+#include "app/lookups/mpersonal.h"
 #include "app/registration/egre_eme.h"
 #include "app/registration/egre_hosp.h"
 #include "app/tests/demo_program.h"
@@ -21,6 +24,18 @@ namespace {
 const QColor kMark(0, 90, 200);
 
 bool wholeInView(QWidget* w) { return w->isVisible() && w->visibleRegion().boundingRect() == w->rect(); }
+
+// A closed list draws its chosen text in its edit field, less a pixel each side, cut where
+// the field ends.
+bool showsWhole(QComboBox* c) {
+    QStyleOptionComboBox opt;
+    opt.initFrom(c);
+    opt.editable = false;
+    opt.frame = c->hasFrame();
+    opt.currentText = c->currentText();
+    const QRect field = c->style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, c);
+    return field.width() - 2 >= c->fontMetrics().horizontalAdvance(c->currentText());
+}
 
 bool marked(QWidget* w) {
     const QImage image = w->grab().toImage();
@@ -54,6 +69,15 @@ class InnerWindowsTest : public QObject {
         return area()->activeSubWindow();
     }
 
+    // The form a pad's "Registro" opens, after "Nuevo".
+    template <class Form>
+    Form* openNew(Qt::Key pad) {
+        QMdiSubWindow* sub = openBar(pad, 1);
+        auto* form = sub ? qobject_cast<Form*>(sub->widget()) : nullptr;
+        if (form) user().click(form->button("btnNuevo"));
+        return form;
+    }
+
     void fits(QMdiSubWindow* sub) {
         QVERIFY(sub);
         const QRect inside = area()->viewport()->rect();
@@ -66,6 +90,36 @@ class InnerWindowsTest : public QObject {
         for (QPushButton* b : sub->widget()->findChildren<QPushButton*>())
             if (b->isVisibleTo(sub->widget()) && !b->text().isEmpty() && b->text() != "...")
                 QVERIFY2(wholeInView(b), qPrintable(sub->windowTitle() + ": " + b->text()));
+    }
+
+    // Sets each list of a window to its longest item, brought into view; returns those
+    // that do not show it whole.
+    static QStringList cutLists(QWidget* window) {
+        QStringList cut;
+        for (QComboBox* c : window->findChildren<QComboBox*>()) {
+            int longest = -1, widest = 0;
+            for (int i = 0; i < c->count(); ++i)
+                if (const int w = c->fontMetrics().horizontalAdvance(c->itemText(i)); w > widest) {
+                    widest = w;
+                    longest = i;
+                }
+            if (longest < 0) continue;
+            c->setCurrentIndex(longest);
+            UserDriver::settle();
+            if (auto* scroll = window->findChild<QScrollArea*>(); scroll && scroll->isAncestorOf(c))
+                scroll->ensureWidgetVisible(c, 0, 0);
+            if (!showsWhole(c) || !wholeInView(c))
+                cut << QString("%1 \"%2\" (%3 px in %4)").arg(c->objectName(), c->currentText()).arg(widest).arg(c->width());
+        }
+        return cut;
+    }
+
+    // The older discharge edition writes the attending professional, which the table then held.
+    void giveTheTableItsOlderColumn() {
+        const std::string path = demo->root + "/Data/egresos.dbf";
+        std::vector<dbf::Field> fields = dbf::Table::open(path).fields();
+        fields.push_back(dbf::Field::character("pf_codpsal", 11));
+        dbf::Table::create(path, fields);
     }
 
     // Enter through a form's fields, typing a value where the field needs one to let
@@ -180,11 +234,7 @@ private slots:
 
     void theOlderDischargeFormFitsTheMainWindow() {
         start();
-        // The older edition writes the attending professional, which the table then held.
-        const std::string path = demo->root + "/Data/egresos.dbf";
-        std::vector<dbf::Field> fields = dbf::Table::open(path).fields();
-        fields.push_back(dbf::Field::character("pf_codpsal", 11));
-        dbf::Table::create(path, fields);
+        giveTheTableItsOlderColumn();
         QMdiSubWindow* sub = openEgreHosp2(demo->program->context(), demo->main(), nullptr);
         fits(sub);
     }
@@ -194,14 +244,13 @@ private slots:
     // without the application's focus signal, and the keys still reach the field.
     void theFocusedFieldComesIntoViewInAnInactiveMainWindow() {
         start();
-        QMdiSubWindow* sub = openBar(Qt::Key_M, 1);
-        auto* emergency = qobject_cast<egre_eme*>(sub->widget());
+        auto* emergency = openNew<egre_eme>(Qt::Key_M);
         QVERIFY(emergency);
-        user().click(emergency->button("btnNuevo"));
         user().withoutWindowManager();
         marks = false;
         walkTheEmergencyFields(emergency);
         QVERIFY(!QApplication::activeWindow());
+        QMdiSubWindow* sub = area()->subWindowList().front();
         sub->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
@@ -233,12 +282,58 @@ private slots:
         walkTheEmergencyFields(form);
     }
 
-    void theFocusedFieldIsScrolledIntoViewAndMarked() {
+    // Each list of each entry form, set to its longest item, shows it whole, and the form
+    // still fits the workspace's width: it scrolls only up and down.
+    void everyListShowsItsLongestItemWhole_data() {
+        QTest::addColumn<int>("edition");
+        QTest::newRow("emergencias") << 0;
+        QTest::newRow("emergencias, anterior") << 1;
+        QTest::newRow("egresos") << 2;
+        QTest::newRow("egresos, anterior") << 3;
+    }
+    void everyListShowsItsLongestItemWhole() {
+        QFETCH(int, edition);
         start();
-        QMdiSubWindow* sub = openBar(Qt::Key_E, 1);
-        auto* form = qobject_cast<egre_hosp*>(sub->widget());
+        if (edition == 3) giveTheTableItsOlderColumn();
+        using Open = QMdiSubWindow* (*)(core::Context&, MainWindow&, lookups::Chooser*);
+        const Open open[] = {openEgreEme, openEgreEme2, openEgreHosp, openEgreHosp2};
+        QMdiSubWindow* sub = open[edition](demo->program->context(), demo->main(), nullptr);
+        fits(sub);
+        auto* form = qobject_cast<RecordWindow*>(sub->widget());
         QVERIFY(form);
         user().click(form->button("btnNuevo"));
+        const QStringList cut = cutLists(form);
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join("; ")));
+        auto* scroll = form->findChild<QScrollArea*>();
+        QCOMPARE(scroll->horizontalScrollBar()->maximum(), 0);
+        QVERIFY(scroll->widget()->minimumSizeHint().width() <= scroll->viewport()->width());
+    }
+
+    // The configuration's lists and the professional registry's show their items whole too.
+    void theConfigurationAndRegistryListsShowTheirLongestItemsWhole() {
+        start();
+        QMdiSubWindow* config = openBar(Qt::Key_A, 1);
+        QCOMPARE(config->windowTitle(), QString::fromUtf8("Configuración Local"));
+        QStringList cut = cutLists(config->widget());
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join("; ")));
+        config->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+        bool seen = false;
+        user().whenOpens("mpersonal", [&](QWidget* registry) {
+            seen = true;
+            cut = cutLists(registry);
+            QTest::mouseClick(qobject_cast<mpersonal*>(registry)->salir, Qt::LeftButton);
+        });
+        openBar(Qt::Key_A, 3);
+        QVERIFY(seen);
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join("; ")));
+    }
+
+    void theFocusedFieldIsScrolledIntoViewAndMarked() {
+        start();
+        auto* form = openNew<egre_hosp>(Qt::Key_E);
+        QVERIFY(form);
         walkTheFields(form);
         // Enter in the last field goes round to the first.
         QCOMPARE(user().focusName(), QString("numhc"));
