@@ -4,6 +4,7 @@
 #include <QtTest>
 
 #include <QComboBox>
+#include <QHeaderView>
 #include <QImage>
 #include <QLineEdit>
 #include <QMdiSubWindow>
@@ -11,7 +12,9 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStyleOptionComboBox>
+#include <QTableView>
 
+#include "app/lookups/lookup_window.h"
 #include "app/lookups/mpersonal.h"
 #include "app/registration/egre_eme.h"
 #include "app/registration/egre_hosp.h"
@@ -328,6 +331,33 @@ private slots:
         openBar(Qt::Key_A, 3);
         QVERIFY(seen);
         QVERIFY2(cut.isEmpty(), qPrintable(cut.join("; ")));
+    }
+
+    // The service look-up of the discharge form gives its room to the service names; the
+    // column beside them, "HOSPITALIZACIÓN" over and over, keeps to the width of its texts.
+    void theServiceLookUpGivesItsRoomToTheNames() {
+        start();
+        auto* form = openNew<egre_hosp>(Qt::Key_E);
+        QVERIFY(form);
+        int names = -1, namesText = 0, service = -1, serviceText = 0, spare = -1;
+        user().whenOpens("hups", [&](QWidget* w) {
+            auto* look = qobject_cast<LookupWindow*>(w);
+            QHeaderView* h = look->grid->horizontalHeader();
+            QCOMPARE(h->count(), 3);
+            const QAbstractItemView* view = look->grid;
+            auto text = [&](int c) { return std::max(view->sizeHintForColumn(c), h->sectionSizeHint(c)); };
+            names = h->sectionSize(1);
+            namesText = text(1);
+            service = h->sectionSize(2);
+            serviceText = text(2);
+            spare = look->grid->viewport()->width() - h->length();
+            QTest::mouseClick(look->cmdCerrar, Qt::LeftButton);
+        });
+        user().click(form->button("bus_ups"));
+        QVERIFY2(names >= namesText, qPrintable(QString("%1 < %2").arg(names).arg(namesText)));
+        QCOMPARE(service, serviceText);
+        QCOMPARE(spare, 0);   // nothing left over, nothing cut at the right
+        QVERIFY(names > service);
     }
 
     void theFocusedFieldIsScrolledIntoViewAndMarked() {
