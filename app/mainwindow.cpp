@@ -88,10 +88,15 @@ void MainWindow::keepInside(QMdiSubWindow* sub) {
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     if (auto* sub = qobject_cast<QMdiSubWindow*>(watched)) {
         if (event->type() == QEvent::Move || event->type() == QEvent::Resize) keepInside(sub);
-        // Content that asks for more room than it had (lists filled once shown) gets it.
+        // Content that asks for more room than it had (lists filled once shown) gets it,
+        // around the same centre.
         if (event->type() == QEvent::LayoutRequest) {
             const QSize want = sub->size().expandedTo(sub->sizeHint()).boundedTo(workspace_->viewport()->size());
-            if (want != sub->size()) sub->resize(want);
+            if (want != sub->size()) {
+                QRect grown(QPoint(), want);
+                grown.moveCenter(sub->geometry().center());
+                sub->setGeometry(grown);
+            }
         }
     }
     if (watched == workspace_->viewport() && event->type() == QEvent::Resize) {
