@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include <QAction>
-#include <QApplication>
 #include <QCloseEvent>
 #include <QIcon>
 #include <QLayout>
@@ -12,6 +11,7 @@
 #include <QMenuBar>
 #include <QScrollArea>
 #include <QStatusBar>
+#include <QWindow>
 
 #include "app/enter_presses.h"
 #include "app/pictures.h"
@@ -34,6 +34,21 @@ MainWindow::MainWindow(const core::Folders& folders, QWidget* parent)
     statusBar()->show();
     // The workspace takes its final size when the window is first laid out.
     workspace_->viewport()->installEventFilter(this);
+    // The field given the focus is scrolled into view as the window's own focus moves: with
+    // no window manager to make this window active again after a message box, the focus
+    // moves without the application's signal, yet the keys reach that field.
+    winId();
+    connect(windowHandle(), &QWindow::focusObjectChanged, this, &MainWindow::showFocused);
+}
+
+void MainWindow::showFocused(QObject* focus) {
+    auto* now = qobject_cast<QWidget*>(focus);
+    QMdiSubWindow* sub = nullptr;
+    for (QWidget* p = now ? now->parentWidget() : nullptr; p && !sub; p = p->parentWidget())
+        sub = qobject_cast<QMdiSubWindow*>(p);
+    if (!sub || sub->mdiArea() != workspace_) return;
+    for (QWidget* p = now->parentWidget(); p != sub; p = p->parentWidget())
+        if (auto* area = qobject_cast<QScrollArea*>(p)) area->ensureWidgetVisible(now);
 }
 
 QMdiSubWindow* MainWindow::addInner(QWidget* content, Qt::WindowFlags flags) {
@@ -46,13 +61,11 @@ QMdiSubWindow* MainWindow::addInner(QWidget* content, Qt::WindowFlags flags) {
     for (QScrollArea* area : content->findChildren<QScrollArea*>()) area->setFocusPolicy(Qt::NoFocus);
     sub->setStyleSheet("QLineEdit:focus, QComboBox:focus, QSpinBox:focus, QPushButton:focus {"
                        " border: 2px solid rgb(0, 90, 200); }");
-    connect(qApp, &QApplication::focusChanged, sub, [sub](QWidget*, QWidget* now) {
-        if (!now || !sub->isAncestorOf(now)) return;
-        for (QWidget* p = now->parentWidget(); p && p != sub; p = p->parentWidget())
-            if (auto* area = qobject_cast<QScrollArea*>(p)) area->ensureWidgetVisible(now);
-    });
     if (layout()) layout()->activate();
     fit(sub, true);
+    // Dragged or stretched by the user, it stays inside: what lies past the workspace's
+    // edge could not be seen or scrolled to. It grows when its content needs more room.
+    sub->installEventFilter(this);
     return sub;
 }
 
@@ -60,13 +73,32 @@ void MainWindow::fit(QMdiSubWindow* sub, bool centre) {
     const QRect area = workspace_->viewport()->rect();
     const QSize size = sub->sizeHint().expandedTo(sub->minimumSizeHint()).boundedTo(area.size());
     if (sub->size() != size) sub->resize(size);
-    QPoint at = centre ? area.center() - QRect(QPoint(), size).center() : sub->pos();
-    at.setX(std::clamp(at.x(), 0, std::max(0, area.width() - size.width())));
-    at.setY(std::clamp(at.y(), 0, std::max(0, area.height() - size.height())));
-    sub->move(at);
+    if (centre) sub->move(area.center() - QRect(QPoint(), size).center());
+    keepInside(sub);
+}
+
+void MainWindow::keepInside(QMdiSubWindow* sub) {
+    const QRect area = workspace_->viewport()->rect();
+    QRect inside(sub->pos(), sub->size().boundedTo(area.size()));
+    inside.moveLeft(std::clamp(inside.x(), 0, area.width() - inside.width()));
+    inside.moveTop(std::clamp(inside.y(), 0, area.height() - inside.height()));
+    if (inside != sub->geometry()) sub->setGeometry(inside);
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(watched)) {
+        if (event->type() == QEvent::Move || event->type() == QEvent::Resize) keepInside(sub);
+        // Content that asks for more room than it had (lists filled once shown) gets it,
+        // around the same centre.
+        if (event->type() == QEvent::LayoutRequest) {
+            const QSize want = sub->size().expandedTo(sub->sizeHint()).boundedTo(workspace_->viewport()->size());
+            if (want != sub->size()) {
+                QRect grown(QPoint(), want);
+                grown.moveCenter(sub->geometry().center());
+                sub->setGeometry(grown);
+            }
+        }
+    }
     if (watched == workspace_->viewport() && event->type() == QEvent::Resize) {
         for (QMdiSubWindow* sub : workspace_->subWindowList()) fit(sub, false);
         // The application's picture fills the workspace behind the inner windows.

@@ -68,6 +68,10 @@ private:
 
     // Within the workspace's visible area, centred where it was not placed yet.
     void fit(QMdiSubWindow* sub, bool centre);
+    // Moved and cut down, if it must be, to lie wholly inside the workspace.
+    void keepInside(QMdiSubWindow* sub);
+    // Scrolls the field that has the window's focus into view in its inner window.
+    void showFocused(QObject* focus);
     // Context of the connections that reach the maps above; declared last so it dies
     // first, before the sub-windows' destruction could call into a half-destroyed window.
     QObject barsAlive_;

@@ -1,5 +1,7 @@
 #include "app/lookups/lookup_window.h"
 
+#include <algorithm>
+
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -9,6 +11,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -72,7 +75,11 @@ LookupWindow::LookupWindow(lookups::Lookup lookup, const QString& iconPath, QWid
     grid->setSelectionMode(QAbstractItemView::SingleSelection);
     grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grid->verticalHeader()->hide();
-    grid->horizontalHeader()->setStretchLastSection(true);
+    // The names, after the code, take the room left over; a column beside them that
+    // repeats one word (a service, a province) keeps to the width of its texts.
+    grid->horizontalHeader()->setStretchLastSection(false);
+    if (model_->columnCount() > 0)
+        grid->horizontalHeader()->setSectionResizeMode(std::min(1, model_->columnCount() - 1), QHeaderView::Stretch);
     grid->installEventFilter(this);
     layout->addWidget(grid, 1);
 
@@ -118,8 +125,17 @@ LookupWindow::LookupWindow(lookups::Lookup lookup, const QString& iconPath, QWid
 
 void LookupWindow::showList() {
     model_->reload();
-    // Each column as wide as its texts in view (the last one takes what is left).
-    grid->resizeColumnsToContents();
+    // Each column as wide as its header and texts; the names never narrower than theirs.
+    QHeaderView* h = grid->horizontalHeader();
+    const QAbstractItemView* view = grid;
+    int whole = 2 * grid->frameWidth() + grid->verticalScrollBar()->sizeHint().width();
+    for (int c = 0; c < model_->columnCount(); ++c) {
+        const int w = std::max(view->sizeHintForColumn(c), h->sectionSizeHint(c));
+        whole += w;
+        if (h->sectionResizeMode(c) != QHeaderView::Stretch) h->resizeSection(c, w);
+    }
+    const QScreen* s = screen();
+    grid->setMinimumWidth(s ? std::min(whole, s->availableGeometry().width() * 9 / 10) : whole);
     cmdSeleccionar->setEnabled(lookup_.canChoose());
     if (lookup_.rowCount() > 0) grid->setCurrentIndex(model_->index(0, 0));
 }

@@ -55,13 +55,12 @@ void egre_eme::build() {
     label("Fecha y Hora de Atención", row, 0);
     g->addWidget(addDate("fecate"), row, 1, 1, 2);
     tip("fecate", kDateTip);
-    g->addWidget(addLine("horate", 5), row, 3);
+    g->addWidget(addLine("horate", 5), row++, 3);
     tip("horate", kHourTip);
     if (!older) {
-        label("Prioridad", row, 4);
-        g->addWidget(addCombo("prioridad"), row, 5, 1, 2);
+        label("Prioridad", row, 0);
+        addWide(addCombo("prioridad"), row++);
     }
-    ++row;
     label("Nro. de HC.", row, 0);
     g->addWidget(addLine("numhc", 15), row, 1, 1, 3);
     if (!older) {
@@ -70,7 +69,7 @@ void egre_eme::build() {
     }
     ++row;
     label("Doc. de Identidad", row, 0);
-    g->addWidget(addCombo("tipodoc"), row, 1, 1, 2);
+    g->addWidget(addCombo("tipodoc"), row, 1, 1, 3);
     label("Nro", row, 4);
     g->addWidget(addLine("doc_iden", 11), row++, 5, 1, 2);
     label("Etnia", row, 0);
@@ -93,10 +92,11 @@ void egre_eme::build() {
     district(row++, "Residencia", "ubig_resha", "Lugar de Residencia");
     district(row++, "Procedencia", "ubig_proce", "Lugar de Procedencia");
     label("Acompañante", row, 0);
-    g->addWidget(addLine("acompana", 50), row, 1, 1, 3);
-    label("Doc. de Identidad", row, 4);
-    g->addWidget(addCombo("atipodoc"), row, 5);
-    g->addWidget(addLine("adoc_iden", 11), row++, 6);
+    g->addWidget(addLine("acompana", 50), row++, 1, 1, 3);
+    label("Doc. de Identidad", row, 0);
+    g->addWidget(addCombo("atipodoc"), row, 1, 1, 3);
+    label("Nro", row, 4);
+    g->addWidget(addLine("adoc_iden", 11), row++, 5, 1, 2);
     label(older ? "Motiv. Atención" : "Motivo Atención", row, 0);
     g->addWidget(addCombo("motaten"), row++, 1, 1, 3);
     district(row++, "Lugar de Ocurrencia", "sitocurren", "Lugar de Ocurrencia de la Emergencia");
@@ -117,7 +117,7 @@ void egre_eme::build() {
     for (int i = 1; i <= 4; ++i) code(row++, ("Proc" + std::to_string(i)).c_str(), "codcpt" + std::to_string(i), 5,
                                       "nom_codcpt" + std::to_string(i));
     label("Cond. de Salida", row, 0);
-    g->addWidget(addCombo("condicion"), row++, 1, 1, 6);
+    addWide(addCombo("condicion"), row++);
     label("Fecha de Egreso", row, 0);
     g->addWidget(addDate("fecegr"), row, 1, 1, 2);
     tip("fecegr", kDateTip);
@@ -125,7 +125,7 @@ void egre_eme::build() {
     g->addWidget(addLine("horegr", 5), row++, 5);
     tip("horegr", kHourTip);
     label("Destino", row, 0);
-    g->addWidget(addCombo("destino"), row++, 1, 1, 6);
+    addWide(addCombo("destino"), row++);
     code(row++, "EESS", "des_eess", 11, "nom_des_eess");
     code(row++, "Servicio", "des_ups", 6, "nom_des_ups");
     code(row++, "Prof. de Atención", "codpsal", 11, "nom_codpsal");

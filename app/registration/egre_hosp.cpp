@@ -25,28 +25,26 @@ void egre_hosp::build() {
     label("Datos Generales del Paciente", row++, 0, 6);
 
     label("Nro. de HC.", row, 0);
-    body()->addWidget(addLine("numhc", 15), row, 1);
+    body()->addWidget(addLine("numhc", 15), row, 1, 1, 2);
     label("Doc. de Identidad", row, 3);
-    body()->addWidget(addCombo("tipodoc"), row, 4);
-    body()->addWidget(addLine("doc_iden", 11), row, 5);
+    body()->addWidget(inRow({addCombo("tipodoc"), addLine("doc_iden", 11)}), row, 4, 1, -1);
     ++row;
     label("Etnia", row, 0);
     body()->addWidget(addLine("etnia", 2), row, 1);
     body()->addWidget(lookupButton("etnia"), row, 2);
-    body()->addWidget(addLine("des_etnia", 50, true), row, 3);
-    label("Financiador", row, 4);
-    body()->addWidget(addCombo("financia"), row, 5);
+    body()->addWidget(addLine("des_etnia", 50, true), row, 3, 1, 2);
     ++row;
+    label("Financiador", row, 0);
+    addWide(addCombo("financia"), row++);
     label("Apellidos", row, 0);
     body()->addWidget(addLine("apell", 50), row, 1, 1, 2);
     label("Nombres", row, 3);
     body()->addWidget(addLine("nomb", 50), row, 4, 1, 2);
     ++row;
     label("Sexo", row, 0);
-    body()->addWidget(addCombo("sexo"), row, 1);
+    body()->addWidget(addCombo("sexo"), row, 1, 1, 2);
     label("Edad", row, 3);
-    body()->addWidget(addLine("edad", 3), row, 4);
-    body()->addWidget(addCombo("tipoedad"), row, 5);
+    body()->addWidget(inRow({addLine("edad", 3), addCombo("tipoedad")}), row, 4, 1, -1);
     ++row;
     label("Lug. Residencia", row, 0);
     body()->addWidget(addLine("ubigeo", 6), row, 1);
@@ -66,7 +64,7 @@ void egre_hosp::build() {
     label("Estancia", row, 0);
     body()->addWidget(addLine("totalest", 5, true), row, 1);
     label("Condición", row, 3);
-    body()->addWidget(addCombo("condicion"), row, 4, 1, 2);
+    body()->addWidget(addCombo("condicion"), row, 4, 1, -1, Qt::AlignLeft);
     ++row;
 
     auto codeRow = [&](const char* caption, const std::string& field) {
@@ -100,25 +98,20 @@ void egre_hosp::build() {
     ++row;
 
     lblEstadio_ = label("Estadio Oncológico", row, 0);
-    body()->addWidget(addCombo("estadio"), row, 1);
-    label("T", row, 2);
-    body()->addWidget(addCombo("valor_t"), row, 3);
-    combo("valor_t")->setToolTip(q("Tamaño y/o extensión del tumor primario"));
-    label("(Tamaño)", row, 4);
-    ++row;
-    label("N", row, 2);
-    body()->addWidget(addCombo("valor_n"), row, 3);
-    combo("valor_n")->setToolTip(q("Número y/o extensión de diseminación de ganglios (nódulos) linfáticos regionales"));
-    label("(Diseminación)", row, 4);
-    ++row;
-    label("M", row, 2);
-    body()->addWidget(addCombo("valor_m"), row, 3);
-    combo("valor_m")->setToolTip(q("Presencia de metástasis del cáncer, es decir, se ha diseminado a partes distantes del cuerpo"));
-    label("(Metástasis)", row, 4);
-    ++row;
+    addWide(addCombo("estadio"), row++);
+    // Each stage value with its meaning, over the row.
+    auto stage = [&](const char* letter, const char* name, const char* meaning, const char* tooltip) {
+        label(letter, row, 0);
+        addWide(inRow({addCombo(name), new QLabel(q(meaning))}), row++);
+        combo(name)->setToolTip(q(tooltip));
+    };
+    stage("T", "valor_t", "(Tamaño)", "Tamaño y/o extensión del tumor primario");
+    stage("N", "valor_n", "(Diseminación)",
+          "Número y/o extensión de diseminación de ganglios (nódulos) linfáticos regionales");
+    stage("M", "valor_m", "(Metástasis)",
+          "Presencia de metástasis del cáncer, es decir, se ha diseminado a partes distantes del cuerpo");
     lblTratamien_ = label("Tratamiento", row, 0);
-    body()->addWidget(addCombo("tratamien"), row, 1, 1, 3);
-    ++row;
+    addWide(addCombo("tratamien"), row++);
 
     delivery_ = new QFrame;
     delivery_->setFrameShape(QFrame::StyledPanel);

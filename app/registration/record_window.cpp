@@ -186,8 +186,9 @@ QComboBox* RecordWindow::addCombo(const std::string& name) {
     c->setEditable(false);
     // The wheel over a list scrolls the form; only a list with the focus takes it.
     c->setFocusPolicy(Qt::StrongFocus);
-    c->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    c->setMinimumContentsLength(12);
+    // A closed list is as wide as its longest item, so the chosen one shows whole; the
+    // layouts give the long ones a row of their own.
+    c->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     widgets_[name] = c;
     c->installEventFilter(this);
     connect(c, &QComboBox::activated, this, [this, name, c](int i) {
@@ -247,20 +248,27 @@ QLabel* RecordWindow::label(const char* text, int row, int column, int span) {
     return l;
 }
 
+QWidget* RecordWindow::inRow(std::initializer_list<QWidget*> parts) {
+    auto* row = new QWidget;
+    auto* h = new QHBoxLayout(row);
+    h->setContentsMargins(0, 0, 0, 0);
+    for (QWidget* p : parts) h->addWidget(p);
+    h->addStretch();
+    return row;
+}
+
+void RecordWindow::addWide(QWidget* w, int row) { body_->addWidget(w, row, 1, 1, -1, Qt::AlignLeft); }
+
 int RecordWindow::addEstablishmentBlock(int row) {
     label("Ambito Sanitario", row, 0);
-    body_->addWidget(addCombo("ambito"), row, 1, 1, 2);
-    label("DISA", row, 3);
-    body_->addWidget(addCombo("cod_disa"), row, 4, 1, 2);
-    ++row;
+    addWide(inRow({addCombo("ambito"), new QLabel(q("DISA")), addCombo("cod_disa")}), row++);
     label("Red", row, 0);
-    body_->addWidget(addCombo("cod_red"), row, 1, 1, 2);
-    label("Microred", row, 3);
-    body_->addWidget(addCombo("cod_mred"), row, 4, 1, 2);
-    ++row;
+    addWide(addCombo("cod_red"), row++);
+    label("Microred", row, 0);
+    addWide(addCombo("cod_mred"), row++);
     label("Establecimiento", row, 0);
-    body_->addWidget(addCombo("renipress"), row, 1, 1, 5);
-    return row + 1;
+    addWide(addCombo("renipress"), row++);
+    return row;
 }
 
 void RecordWindow::fillLists() {
@@ -276,8 +284,9 @@ void RecordWindow::fillLists() {
 }
 
 void RecordWindow::fitList(QComboBox* c) {
-    // The form keeps its lists narrow enough to fit the main window; the drop-down shows
+    // The closed list never gets less room than its longest item; the drop-down shows
     // every item whole.
+    c->setMinimumWidth(c->sizeHint().width());
     int widest = 0;
     for (int i = 0; i < c->count(); ++i) widest = std::max(widest, c->fontMetrics().horizontalAdvance(c->itemText(i)));
     c->view()->setMinimumWidth(widest + c->view()->verticalScrollBar()->sizeHint().width() + 16);

@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <string>
@@ -62,6 +63,11 @@ protected:
     QPushButton* lookupButton(const std::string& field);
     // A label of the body's grid; a one-cell label wraps.
     QLabel* label(const char* text, int row, int column, int span = 1);
+    // Controls side by side in one cell, each as wide as it asks, so a long list widens
+    // no column of the grid; the room left over goes to the right.
+    static QWidget* inRow(std::initializer_list<QWidget*> parts);
+    // A control over the whole row right of the row's label, as wide as it asks.
+    void addWide(QWidget* w, int row);
     // The level and establishment lists from `row` on; returns the next free row.
     int addEstablishmentBlock(int row);
 

@@ -40,6 +40,8 @@ config::config(core::Context& ctx, QWidget* parent) : QWidget(parent), ctx_(ctx)
     red = new QComboBox(this);
     micro = new QComboBox(this);
     estab = new QComboBox(this);
+    // Refilled as the level and units change, each list stays as wide as its longest item.
+    for (QComboBox* c : {level, disa, red, micro, estab}) c->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     f->addRow("Ambito Sanitario", level);
     f->addRow("Periodo de Trabajo", year);
     f->addRow("DIRESA", disa);

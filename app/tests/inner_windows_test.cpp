@@ -1,15 +1,21 @@
 // The windows that open inside the 800x680 main window: each fits in it with its title
-// bar in view, scrolls to the field that takes the focus and marks that field.
+// bar in view, scrolls to the field that takes the focus and marks that field, and shows
+// its lists' and look-ups' texts whole.
 #include <QtTest>
 
 #include <QComboBox>
+#include <QHeaderView>
 #include <QImage>
 #include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStyleOptionComboBox>
+#include <QTableView>
 
+#include "app/lookups/lookup_window.h"
+#include "app/lookups/mpersonal.h"
 #include "app/registration/egre_eme.h"
 #include "app/registration/egre_hosp.h"
 #include "app/tests/demo_program.h"
@@ -21,6 +27,18 @@ namespace {
 const QColor kMark(0, 90, 200);
 
 bool wholeInView(QWidget* w) { return w->isVisible() && w->visibleRegion().boundingRect() == w->rect(); }
+
+// A closed list draws its chosen text in its edit field, less a pixel each side, cut where
+// the field ends.
+bool showsWhole(QComboBox* c) {
+    QStyleOptionComboBox opt;
+    opt.initFrom(c);
+    opt.editable = false;
+    opt.frame = c->hasFrame();
+    opt.currentText = c->currentText();
+    const QRect field = c->style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, c);
+    return field.width() - 2 >= c->fontMetrics().horizontalAdvance(c->currentText());
+}
 
 bool marked(QWidget* w) {
     const QImage image = w->grab().toImage();
@@ -54,6 +72,15 @@ class InnerWindowsTest : public QObject {
         return area()->activeSubWindow();
     }
 
+    // The form a pad's "Registro" opens, after "Nuevo".
+    template <class Form>
+    Form* openNew(Qt::Key pad) {
+        QMdiSubWindow* sub = openBar(pad, 1);
+        auto* form = sub ? qobject_cast<Form*>(sub->widget()) : nullptr;
+        if (form) user().click(form->button("btnNuevo"));
+        return form;
+    }
+
     void fits(QMdiSubWindow* sub) {
         QVERIFY(sub);
         const QRect inside = area()->viewport()->rect();
@@ -68,14 +95,45 @@ class InnerWindowsTest : public QObject {
                 QVERIFY2(wholeInView(b), qPrintable(sub->windowTitle() + ": " + b->text()));
     }
 
+    // Sets each list of a window to its longest item, brought into view; returns those
+    // that do not show it whole.
+    static QStringList cutLists(QWidget* window) {
+        QStringList cut;
+        for (QComboBox* c : window->findChildren<QComboBox*>()) {
+            int longest = -1, widest = 0;
+            for (int i = 0; i < c->count(); ++i)
+                if (const int w = c->fontMetrics().horizontalAdvance(c->itemText(i)); w > widest) {
+                    widest = w;
+                    longest = i;
+                }
+            if (longest < 0) continue;
+            c->setCurrentIndex(longest);
+            UserDriver::settle();
+            if (auto* scroll = window->findChild<QScrollArea*>(); scroll && scroll->isAncestorOf(c))
+                scroll->ensureWidgetVisible(c, 0, 0);
+            if (!showsWhole(c) || !wholeInView(c))
+                cut << QString("%1 \"%2\" (%3 px in %4)").arg(c->objectName(), c->currentText()).arg(widest).arg(c->width());
+        }
+        return cut;
+    }
+
+    // The older discharge edition writes the attending professional, which the table then held.
+    void giveTheTableItsOlderColumn() {
+        const std::string path = demo->root + "/Data/egresos.dbf";
+        std::vector<dbf::Field> fields = dbf::Table::open(path).fields();
+        fields.push_back(dbf::Field::character("pf_codpsal", 11));
+        dbf::Table::create(path, fields);
+    }
+
     // Enter through a form's fields, typing a value where the field needs one to let
-    // the focus go; each field reached is in view and marked.
+    // the focus go; each field reached is in view and, in the active window, marked.
+    bool marks = true;
     void walk(RecordWindow* form, const std::vector<std::pair<const char*, QString>>& steps) {
         for (const auto& [name, text] : steps) {
             QCOMPARE(user().focusName(), QString(name));
             QWidget* field = form->widget(name);
             QVERIFY2(wholeInView(field), name);
-            QVERIFY2(marked(field), name);
+            if (marks) QVERIFY2(marked(field), name);
             if (!text.isEmpty()) user().type(text);
             user().press(Qt::Key_Return);
         }
@@ -107,7 +165,10 @@ class InnerWindowsTest : public QObject {
     }
 
 private slots:
-    void cleanup() { demo.reset(); }
+    void cleanup() {
+        demo.reset();
+        marks = true;
+    }
 
     void theEmergencyFormFitsTheMainWindowAndScrollsToItsFields() {
         start();
@@ -176,21 +237,133 @@ private slots:
 
     void theOlderDischargeFormFitsTheMainWindow() {
         start();
-        // The older edition writes the attending professional, which the table then held.
-        const std::string path = demo->root + "/Data/egresos.dbf";
-        std::vector<dbf::Field> fields = dbf::Table::open(path).fields();
-        fields.push_back(dbf::Field::character("pf_codpsal", 11));
-        dbf::Table::create(path, fields);
+        giveTheTableItsOlderColumn();
         QMdiSubWindow* sub = openEgreHosp2(demo->program->context(), demo->main(), nullptr);
         fits(sub);
     }
 
-    void theFocusedFieldIsScrolledIntoViewAndMarked() {
+    // Without a window manager the main window stays inactive once the first message box
+    // of a walk ("Activar la búsqueda por descripción") has closed: the focus then moves
+    // without the application's focus signal, and the keys still reach the field.
+    void theFocusedFieldComesIntoViewInAnInactiveMainWindow() {
         start();
-        QMdiSubWindow* sub = openBar(Qt::Key_E, 1);
-        auto* form = qobject_cast<egre_hosp*>(sub->widget());
+        auto* emergency = openNew<egre_eme>(Qt::Key_M);
+        QVERIFY(emergency);
+        user().withoutWindowManager();
+        marks = false;
+        walkTheEmergencyFields(emergency);
+        QVERIFY(!QApplication::activeWindow());
+        QMdiSubWindow* sub = area()->subWindowList().front();
+        sub->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+        sub = openEgreHosp(demo->program->context(), demo->main(), nullptr);
+        auto* discharge = qobject_cast<egre_hosp*>(sub->widget());
+        QVERIFY(discharge);
+        user().click(discharge->button("btnNuevo"));
+        walkTheFields(discharge);
+    }
+
+    // A form dragged by its title bar down past the workspace's edge stays inside it, so
+    // the fields Enter reaches stay in view.
+    void aDraggedFormStaysInsideTheWorkspace() {
+        start();
+        QMdiSubWindow* sub = openBar(Qt::Key_M, 1);
+        auto* form = qobject_cast<egre_eme*>(sub->widget());
+        QVERIFY(form);
+        // The pointer goes down the workspace; the window under it follows.
+        QWidget* space = area()->viewport();
+        const QPoint title(sub->width() / 2, sub->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, sub) / 2);
+        const QPoint from = sub->mapTo(space, title);
+        QTest::mouseMove(sub, title);
+        QTest::mousePress(sub, Qt::LeftButton, Qt::NoModifier, title);
+        for (int dy = 20; dy <= 200; dy += 20) QTest::mouseMove(sub, sub->mapFrom(space, from + QPoint(0, dy)));
+        QTest::mouseRelease(sub, Qt::LeftButton, Qt::NoModifier, sub->mapFrom(space, from + QPoint(0, 200)));
+        UserDriver::settle();
+        fits(sub);
+        user().click(form->button("btnNuevo"));
+        walkTheEmergencyFields(form);
+    }
+
+    // Each list of each entry form, set to its longest item, shows it whole, and the form
+    // still fits the workspace's width: it scrolls only up and down.
+    void everyListShowsItsLongestItemWhole_data() {
+        QTest::addColumn<int>("edition");
+        QTest::newRow("emergencias") << 0;
+        QTest::newRow("emergencias, anterior") << 1;
+        QTest::newRow("egresos") << 2;
+        QTest::newRow("egresos, anterior") << 3;
+    }
+    void everyListShowsItsLongestItemWhole() {
+        QFETCH(int, edition);
+        start();
+        if (edition == 3) giveTheTableItsOlderColumn();
+        using Open = QMdiSubWindow* (*)(core::Context&, MainWindow&, lookups::Chooser*);
+        const Open open[] = {openEgreEme, openEgreEme2, openEgreHosp, openEgreHosp2};
+        QMdiSubWindow* sub = open[edition](demo->program->context(), demo->main(), nullptr);
+        fits(sub);
+        auto* form = qobject_cast<RecordWindow*>(sub->widget());
         QVERIFY(form);
         user().click(form->button("btnNuevo"));
+        const QStringList cut = cutLists(form);
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join("; ")));
+        auto* scroll = form->findChild<QScrollArea*>();
+        QCOMPARE(scroll->horizontalScrollBar()->maximum(), 0);
+        QVERIFY(scroll->widget()->minimumSizeHint().width() <= scroll->viewport()->width());
+    }
+
+    // The configuration's lists and the professional registry's show their items whole too.
+    void theConfigurationAndRegistryListsShowTheirLongestItemsWhole() {
+        start();
+        QMdiSubWindow* config = openBar(Qt::Key_A, 1);
+        QCOMPARE(config->windowTitle(), QString::fromUtf8("Configuración Local"));
+        QStringList cut = cutLists(config->widget());
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join("; ")));
+        config->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+        bool seen = false;
+        user().whenOpens("mpersonal", [&](QWidget* registry) {
+            seen = true;
+            cut = cutLists(registry);
+            QTest::mouseClick(qobject_cast<mpersonal*>(registry)->salir, Qt::LeftButton);
+        });
+        openBar(Qt::Key_A, 3);
+        QVERIFY(seen);
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join("; ")));
+    }
+
+    // The service look-up of the discharge form gives its room to the service names; the
+    // column beside them, "HOSPITALIZACIÓN" over and over, keeps to the width of its texts.
+    void theServiceLookUpGivesItsRoomToTheNames() {
+        start();
+        auto* form = openNew<egre_hosp>(Qt::Key_E);
+        QVERIFY(form);
+        int names = -1, namesText = 0, service = -1, serviceText = 0, spare = -1;
+        user().whenOpens("hups", [&](QWidget* w) {
+            auto* look = qobject_cast<LookupWindow*>(w);
+            QHeaderView* h = look->grid->horizontalHeader();
+            QCOMPARE(h->count(), 3);
+            const QAbstractItemView* view = look->grid;
+            auto text = [&](int c) { return std::max(view->sizeHintForColumn(c), h->sectionSizeHint(c)); };
+            names = h->sectionSize(1);
+            namesText = text(1);
+            service = h->sectionSize(2);
+            serviceText = text(2);
+            spare = look->grid->viewport()->width() - h->length();
+            QTest::mouseClick(look->cmdCerrar, Qt::LeftButton);
+        });
+        user().click(form->button("bus_ups"));
+        QVERIFY2(names >= namesText, qPrintable(QString("%1 < %2").arg(names).arg(namesText)));
+        QCOMPARE(service, serviceText);
+        QCOMPARE(spare, 0);   // nothing left over, nothing cut at the right
+        QVERIFY(names > service);
+    }
+
+    void theFocusedFieldIsScrolledIntoViewAndMarked() {
+        start();
+        auto* form = openNew<egre_hosp>(Qt::Key_E);
+        QVERIFY(form);
         walkTheFields(form);
         // Enter in the last field goes round to the first.
         QCOMPARE(user().focusName(), QString("numhc"));

@@ -1,7 +1,8 @@
 // Drives the program as a user does, for whole-window tests under offscreen Qt: keys go
 // where the focus is, each message box is answered with a key and its text recorded,
 // each modal window gets the steps the test gave for it, and after a modal window
-// closes the main window is active again, as a window manager makes it.
+// closes the main window is active again, as a window manager makes it (unless the test
+// runs without one).
 #pragma once
 
 #include <QApplication>
@@ -36,6 +37,10 @@ public:
     // user who has read them goes on; their texts are kept in `waitsEnded`.
     void endWaits(const QString& text) { waits_ << text; }
 
+    // As on a display without a window manager: nothing makes the main window active again
+    // after a modal window closes, yet the keys still reach its focused control.
+    void withoutWindowManager() { windowManager_ = false; }
+
     // The texts of the message boxes shown so far, in order; windows nobody expected.
     QStringList boxes;
     QStringList unexpected;
@@ -43,10 +48,10 @@ public:
 
     QWidget* focus() const {
         if (QWidget* p = QApplication::activePopupWidget()) return p->focusWidget() ? p->focusWidget() : p;
-        return QApplication::focusWidget();
+        return focused();
     }
     QString focusName() const {
-        QWidget* f = QApplication::focusWidget();
+        QWidget* f = focused();
         return f ? f->objectName() : QString("(ninguno)");
     }
 
@@ -87,6 +92,7 @@ public:
 
 private:
     QPointer<QWidget> main_;
+    bool windowManager_ = true;
     QTimer tick_;
     std::vector<std::pair<QString, Qt::Key>> answers_, once_;
     std::deque<std::pair<QString, std::function<void(QWidget*)>>> modal_;
@@ -108,11 +114,18 @@ private:
             }
     }
 
+    // The control that the keys reach: the active window's, else the main window's.
+    QWidget* focused() const {
+        if (QWidget* f = QApplication::focusWidget()) return f;
+        return !windowManager_ && main_ ? main_->focusWidget() : nullptr;
+    }
+
     void step() {
         if (!waits_.isEmpty()) endWait();
         QWidget* modal = QApplication::activeModalWidget();
         if (!modal) {
-            if (main_ && main_->isVisible() && !QApplication::activeWindow() && !QApplication::activePopupWidget())
+            if (windowManager_ && main_ && main_->isVisible() && !QApplication::activeWindow() &&
+                !QApplication::activePopupWidget())
                 main_->activateWindow();
             return;
         }
