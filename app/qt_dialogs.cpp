@@ -146,4 +146,10 @@ bool QtDialogs::eventFilter(QObject* watched, QEvent* event) {
     return QObject::eventFilter(watched, event);
 }
 
-bool QtDialogs::openWithDesktop(const std::string& path) { return workbook::DesktopOpener().open(path); }
+bool QtDialogs::openWithDesktop(const std::string& path) {
+    // The opener may take seconds to answer: the windows stay painted meanwhile, and
+    // what the user types waits for its answer.
+    return workbook::DesktopOpener("xdg-open", workbook::DesktopOpener::kLimit, [] {
+               QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+           }).open(path);
+}

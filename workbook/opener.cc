@@ -90,7 +90,18 @@ bool DesktopOpener::open(const std::string& path) {
   }
   close(pipefd[1]);
   int status = 0;
-  while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  for (;;) {
+    pid_t got = waitpid(child, &status, idle_ ? WNOHANG : 0);
+    if (got == child) break;
+    if (got < 0 && errno != EINTR) {
+      close(pipefd[0]);
+      return false;
+    }
+    if (got == 0) {
+      idle_();
+      timespec pause{0, 10 * 1000 * 1000};
+      nanosleep(&pause, nullptr);
+    }
   }
   int err = 0;
   ssize_t n;

@@ -84,5 +84,17 @@ TEST(DesktopOpener, SaysWhetherTheProgramOpenedTheFile) {
   }
 }
 
+// A window waiting on the opener keeps running its idle work until the program ends.
+TEST(DesktopOpener, RunsItsIdleWorkWhileItWaits) {
+  test::TempDir dir;
+  std::filesystem::path fake = dir / "xdg-open";
+  test::writeFile(fake, "#!/bin/sh\nsleep 0.4\nexit 0\n");
+  chmod(fake.c_str(), 0755);
+  int idle = 0;
+  EXPECT_TRUE(DesktopOpener(fake.string(), std::chrono::milliseconds(3000), [&] { ++idle; })
+                  .open((dir / "a.xlsx").string()));
+  EXPECT_GT(idle, 5);
+}
+
 }  // namespace
 }  // namespace workbook
