@@ -5,6 +5,7 @@
 #include <variant>
 
 #include "core/command_options.h"
+#include "core/errors.h"
 #include "tools/demo/builder.h"
 
 namespace {
@@ -48,7 +49,7 @@ int main(int argc, char** argv) {
                      e.what());
         return 1;
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "vak_demo_root: %s\n", e.what());
+        std::fprintf(stderr, "vak_demo_root: %s\n", core::failureMessage(e).c_str());
         return 1;
     }
     std::printf("Carpeta de demostración creada en %s\n", root.c_str());

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/command_options.h"
+#include "core/errors.h"
 #include "dbf/files.h"
 #include "dbf/table.h"
 #include "tools/demo/attentions.h"
@@ -67,7 +68,7 @@ int main(int argc, char** argv) {
         else demo::generateEmergencies(table, *dataDir, n, year, seed);
         table.close();
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "vak_gen_records: %s\n", e.what());
+        std::fprintf(stderr, "vak_gen_records: %s\n", core::failureMessage(e).c_str());
         return 1;
     }
     std::printf("%zu registros agregados a %s (año %d, semilla %u)\n", n, kind.c_str(), year, seed);

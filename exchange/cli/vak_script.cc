@@ -11,6 +11,7 @@
 #include <variant>
 
 #include "core/command_line.h"
+#include "core/errors.h"
 #include "exchange/operator_scripts.h"
 
 namespace {
@@ -38,7 +39,7 @@ int main(int argc, char** argv) {
         exchange::runOperatorScript(run.name, run.folders, std::cout);
     } catch (const std::exception& e) {
         std::cout.flush();
-        std::fprintf(stderr, "vak_script: %s: %s\n", run.name.c_str(), e.what());
+        std::fprintf(stderr, "vak_script: %s: %s\n", run.name.c_str(), core::failureMessage(e).c_str());
         return 1;
     }
     return 0;

@@ -12,6 +12,7 @@
 
 #include "core/command_line.h"
 #include "core/dialogs.h"
+#include "core/errors.h"
 #include "reports/criteria.h"
 #include "reports/outpatient_programs.h"
 #include "reports/outpatient_report.h"
@@ -98,7 +99,7 @@ int main(int argc, char** argv) {
         }
     } catch (const std::exception& e) {
         std::fflush(stdout);
-        std::fprintf(stderr, "vak_outpatient: %s: %s\n", shown.c_str(), e.what());
+        std::fprintf(stderr, "vak_outpatient: %s: %s\n", shown.c_str(), core::failureMessage(e).c_str());
         return 1;
     }
     return 0;

@@ -60,6 +60,14 @@ for command, (good, short, long) in COMMANDS.items():
             check("Uso: " + name in done.stderr, "%s: no usage on stderr" % label)
         check(left == [], "%s: left %s in the folder it ran in" % (label, left))
 
+# A failure of the system comes in Spanish, not in the standard library's English.
+with tempfile.TemporaryDirectory() as cwd:
+    open(os.path.join(cwd, "archivo"), "w").close()
+    done = subprocess.run([demo_root, os.path.join(cwd, "archivo", "raiz")], capture_output=True, text=True,
+                          timeout=120)
+    check(done.returncode == 1 and "no es una carpeta" in done.stderr and "filesystem error" not in done.stderr,
+          "vak_demo_root under a file: status %d\n%s" % (done.returncode, done.stderr))
+
 for f in failures:
     print("FALLA:", f)
 sys.exit(1 if failures else 0)
