@@ -9,6 +9,7 @@
 #include <unordered_set>
 
 #include "core/categories.h"
+#include "core/desktop_opener.h"
 #include "core/record_layout.h"
 #include "core/tables.h"
 #include "core/text.h"
@@ -367,8 +368,7 @@ void Recepcionar(Frame& frame, const ReceptionOptions& options) {
                        kTitle, core::Icon::Exclamation);
     }
     ctx.ui.message("Proceso concluido.", kTitle, core::Icon::Information);
-    ctx.ui.openWithDesktop(localFolder(p.dischargeFolder, ctx.folders));
-    ctx.ui.openWithDesktop(localFolder(p.emergencyFolder, ctx.folders));
+    core::openFolders(ctx.ui, {localFolder(p.dischargeFolder, ctx.folders), localFolder(p.emergencyFolder, ctx.folders)});
 }
 
 }  // namespace exchange

@@ -561,6 +561,16 @@ TEST(Reception, TheRunOfTheWindow) {
         EXPECT_EQ(r.numhcs("egresos"), std::vector<std::string>{"N1"});
     }
     {
+        // Folders that no program opens are named in the status line.
+        Receiver r("2");
+        r.records("egresos", "0000006213_EG_202404.dbf", {{"0000006213", {2024, 4, 1}, "N1"}});
+        r.ui.openSucceeds = false;
+        exchange::Frame f(*r.ctx, exchange::receptionParams());
+        r.runWindow(f);
+        EXPECT_EQ(r.ui.shown.back().kind, "status");
+        EXPECT_EQ(r.ui.shown.back().text, "No se pudieron abrir las carpetas " + r.dischargeIn() + " y " + r.emergencyIn());
+    }
+    {
         // At an establishment: the refusal, after the table checks, also with no month chosen.
         Installation e;
         e.configure("1", "23", "01", "01", "0000006213");
