@@ -38,7 +38,7 @@ MainWindow::MainWindow(const core::Folders& folders, QWidget* parent)
     // no window manager to make this window active again after a message box, the focus
     // moves without the application's signal, yet the keys reach that field.
     winId();
-    connect(windowHandle(), &QWindow::focusObjectChanged, this, &MainWindow::showFocused);
+    connect(windowHandle(), &QWindow::focusObjectChanged, &barsAlive_, [this](QObject* f) { showFocused(f); });
 }
 
 void MainWindow::showFocused(QObject* focus) {
