@@ -34,7 +34,6 @@ constexpr const char* kCtPivotCache =
 constexpr const char* kCtPivotRecords =
     "application/vnd.openxmlformats-officedocument.spreadsheetml.pivotCacheRecords+xml";
 
-constexpr int kDeflateLevel = 3;
 
 constexpr std::string_view kWorkbookOrder[] = {
     "fileVersion", "fileSharing", "workbookPr", "workbookProtection", "bookViews", "sheets",
@@ -363,11 +362,19 @@ void Workbook::Impl::save(const std::filesystem::path& file, bool asTemplate) {
   wb.reset(book);
   wbRels.reset(bookRels);
   addOverride(types, bookPart, asTemplate ? kCtTemplate : kCtWorkbook);
-  std::vector<std::pair<std::string, std::vector<Piece>>> entries;
+  // A part; one `deflated` is a deflate stream already, `size` bytes once inflated.
+  struct Entry {
+    std::string name;
+    std::vector<Piece> pieces;
+    bool deflated = false;
+    std::uint32_t crc = 0;
+    std::uint64_t size = 0;
+  };
+  std::vector<Entry> entries;
   auto add = [&entries](const std::string& name, std::string text) {
     std::vector<Piece> pieces(1);
     pieces[0].text = std::move(text);
-    entries.emplace_back(name, std::move(pieces));
+    entries.push_back({name, std::move(pieces)});
   };
 
   std::string styles = stylesPart.empty() ? dirOf(bookPart) + "styles.xml" : stylesPart;
@@ -438,7 +445,7 @@ void Workbook::Impl::save(const std::filesystem::path& file, bool asTemplate) {
       addRelationship(tableRels, "pivotCacheDefinition", relativeTarget(table, def));
       add(def, snap.definitionXml(findSheetByName(snap.layout().sourceSheet)->name(), recId));
       add(relsPathOf(def), xml::documentText(defRels));
-      entries.emplace_back(rec, snap.recordsPart());
+      entries.push_back({rec, snap.recordsPart()});
       add(table, snap.tableXml(cacheId));
       add(relsPathOf(table), xml::documentText(tableRels));
       addOverride(types, def, kCtPivotCache);
@@ -467,10 +474,20 @@ void Workbook::Impl::save(const std::filesystem::path& file, bool asTemplate) {
       written.insert(relsName);
     }
     if (verbatim[i]) continue;  // copied with the other parts
+    std::string head, tail;
+    WrittenRows rows;
+    s.serialize(head, rows, tail, &s == active);
+    if (!rows.file) {
+      add(s.part, head + tail);
+      continue;
+    }
+    // The rows are deflated already: the head and the tail join their stream.
     std::vector<Piece> pieces(3);
-    s.serialize(pieces[0].text, &pieces[1].file, pieces[2].text, &s == active);
-    if (!pieces[1].file) pieces.erase(pieces.begin() + 1);
-    entries.emplace_back(s.part, std::move(pieces));
+    pieces[0].text = deflateChunk(head, kDeflateLevel, false);
+    pieces[1].file = rows.file;
+    pieces[2].text = deflateChunk(tail, kDeflateLevel, true);
+    const std::uint32_t crc = crc32Joined(crc32Joined(crc32Of(head), rows.crc, rows.size), crc32Of(tail), tail.size());
+    entries.push_back({s.part, std::move(pieces), true, crc, head.size() + rows.size + tail.size()});
   }
   add(styles, ctx.styles->xml());
   add(strings, ctx.strings.xml());
@@ -484,7 +501,10 @@ void Workbook::Impl::save(const std::filesystem::path& file, bool asTemplate) {
   for (auto& [name, data] : parts) {
     if (!written.count(name)) zip.add(name, data);
   }
-  for (auto& [name, pieces] : entries) zip.add(name, std::move(pieces));
+  for (Entry& e : entries) {
+    if (e.deflated) zip.addDeflated(e.name, std::move(e.pieces), e.crc, e.size);
+    else zip.add(e.name, std::move(e.pieces));
+  }
   zip.close(shown);
   out.commit();
 }

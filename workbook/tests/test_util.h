@@ -4,6 +4,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,8 @@ void convertToCsv(const std::vector<std::filesystem::path>& files, const std::fi
 
 std::vector<std::vector<std::string>> readCsv(const std::filesystem::path& file);
 std::string readFile(const std::filesystem::path& file);
+// The message of the workbook::Error that `f` throws, "" when it throws none.
+std::string errorOf(const std::function<void()>& f);
 void writeFile(const std::filesystem::path& file, const std::string& data);
 
 }  // namespace workbook::test
