@@ -1,11 +1,16 @@
 #include "core/text.h"
 
+#include <cstring>
+
 #include "dbf/utf8.h"
 
 namespace core {
 
 std::string_view rtrimView(std::string_view s) {
     size_t n = s.size();
+    // Wide columns are mostly blanks: eight at a time.
+    static constexpr char kBlanks[8] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+    while (n >= 8 && std::memcmp(s.data() + n - 8, kBlanks, 8) == 0) n -= 8;
     while (n > 0 && s[n - 1] == ' ') --n;
     return s.substr(0, n);
 }

@@ -2,29 +2,19 @@
 
 #include <algorithm>
 #include <cmath>
-#include <functional>
 
 #include "workbook/cellref.h"
 #include "workbook/error.h"
 #include "workbook/xml_text.h"
 
 namespace workbook {
-namespace {
-
-std::uint64_t hashOf(std::string_view text) {
-  std::uint64_t h = std::hash<std::string_view>{}(text);
-  return (h ^ (h >> 29)) * 0xBF58476D1CE4E5B9ull;
-}
-
-}  // namespace
 
 void RowBlock::clear() {
   cells_.clear();
   rowEnds_.clear();
-  arena_.clear();
   strings_.clear();
   own_.clear();
-  std::fill(slots_.begin(), slots_.end(), 0);
+  ownSpans_.clear();
   widths_.clear();
   dateColumns_.clear();
   dated_.clear();
@@ -63,44 +53,12 @@ void RowBlock::widen(std::uint32_t width) {
   widths_[column_] = std::max(widths_[column_], width);
 }
 
-RowBlock::Span RowBlock::keep(std::string_view text) {
-  Span s{static_cast<std::uint32_t>(arena_.size()), static_cast<std::uint32_t>(text.size())};
-  arena_.append(text);
-  return s;
-}
-
 RowBlock& RowBlock::text(std::string_view t, StyleId style) {
   // The limit counts UTF-16 units, which a text of fewer bytes never passes.
   if (!begin(t.size() > 32767 ? static_cast<std::uint32_t>(xml::utf16Length(t)) : 0)) return *this;
   const bool valid = xml::isValidUtf8(t);
   if (!valid) scratch_ = xml::validUtf8(t);
-  const std::string_view shown = valid ? t : std::string_view(scratch_);
-  if ((strings_.size() + 1) * 2 > slots_.size()) {
-    slots_.assign(slots_.empty() ? 256 : slots_.size() * 2, 0);
-    const std::size_t mask = slots_.size() - 1;
-    for (std::uint32_t i = 0; i < strings_.size(); ++i) {
-      const std::uint64_t h = hashOf(textAt(strings_[i]));
-      std::size_t at = h & mask;
-      while (slots_[at] != 0) at = (at + 1) & mask;
-      slots_[at] = (h & 0xFFFFFFFF00000000ull) | (i + 1ull);
-    }
-  }
-  const std::uint64_t h = hashOf(shown);
-  const std::size_t mask = slots_.size() - 1;
-  std::uint32_t index;
-  for (std::size_t at = h & mask;; at = (at + 1) & mask) {
-    const std::uint64_t slot = slots_[at];
-    if (slot == 0) {
-      index = static_cast<std::uint32_t>(strings_.size());
-      strings_.push_back(keep(shown));
-      slots_[at] = (h & 0xFFFFFFFF00000000ull) | (index + 1ull);
-      break;
-    }
-    if ((slot >> 32) == (h >> 32) && textAt(strings_[static_cast<std::uint32_t>(slot) - 1]) == shown) {
-      index = static_cast<std::uint32_t>(slot) - 1;
-      break;
-    }
-  }
+  const std::uint32_t index = strings_.add(valid ? t : std::string_view(scratch_));
   widen(static_cast<std::uint32_t>(std::min<std::size_t>(t.size(), 255)));
   add(Cell{column_, style, Type::Shared, 0, index});
   return *this;
@@ -108,8 +66,11 @@ RowBlock& RowBlock::text(std::string_view t, StyleId style) {
 
 RowBlock& RowBlock::inlineText(std::string_view t, StyleId style) {
   if (!begin(t.size() > 32767 ? static_cast<std::uint32_t>(xml::utf16Length(t)) : 0)) return *this;
-  const auto index = static_cast<std::uint32_t>(own_.size());
-  own_.push_back(xml::isValidUtf8(t) ? keep(t) : keep(xml::validUtf8(t)));
+  const auto index = static_cast<std::uint32_t>(ownSpans_.size());
+  const std::string repaired = xml::isValidUtf8(t) ? std::string() : xml::validUtf8(t);
+  const std::string_view kept = repaired.empty() ? t : std::string_view(repaired);
+  ownSpans_.push_back(Span{static_cast<std::uint32_t>(own_.size()), static_cast<std::uint32_t>(kept.size())});
+  own_.append(kept);
   widen(static_cast<std::uint32_t>(std::min<std::size_t>(t.size(), 255)));
   add(Cell{column_, style, Type::Inline, 0, index});
   return *this;

@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "workbook/distinct_texts.h"
 #include "workbook/format.h"
 #include "workbook/value.h"
 
@@ -58,9 +59,8 @@ class RowBlock {
   // Where each row's cells end.
   const std::vector<std::uint32_t>& rowEnds() const { return rowEnds_; }
   // The block's distinct shared texts, in the order its cells first used them.
-  std::uint32_t strings() const { return static_cast<std::uint32_t>(strings_.size()); }
-  std::string_view string(std::uint32_t i) const { return textAt(strings_[i]); }
-  std::string_view ownText(std::uint32_t i) const { return textAt(own_[i]); }
+  const DistinctTexts& strings() const { return strings_; }
+  std::string_view ownText(std::uint32_t i) const { return std::string_view(own_).substr(ownSpans_[i].at, ownSpans_[i].length); }
   // Longest text per column, as auto-fit counts it.
   const std::vector<std::uint32_t>& widths() const { return widths_; }
   // The columns with a date cell of the default format, in the order they first got one.
@@ -74,18 +74,16 @@ class RowBlock {
   struct Span {
     std::uint32_t at, length;
   };
-  std::string_view textAt(Span s) const { return std::string_view(arena_).substr(s.at, s.length); }
   bool begin(std::uint32_t length);
-  Span keep(std::string_view text);
   void fail(Failure::Kind kind, std::string message = {});
   void widen(std::uint32_t width);
   void add(const Cell& cell);
 
   std::vector<Cell> cells_;
   std::vector<std::uint32_t> rowEnds_;
-  std::string arena_;
-  std::vector<Span> strings_, own_;
-  std::vector<std::uint64_t> slots_;  // hash (high half) and string + 1 (low half); 0 free
+  DistinctTexts strings_;
+  std::string own_;
+  std::vector<Span> ownSpans_;
   std::vector<std::uint32_t> widths_;
   std::vector<std::uint32_t> dateColumns_;
   std::vector<char> dated_;

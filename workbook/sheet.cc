@@ -1246,8 +1246,8 @@ void RowWriter::put(RowBlock&& block) {
   // What depends on the rows before: the shared strings, in the order the cells first
   // use them, and the formats of cells without their own.
   Context& ctx = *sheet.ctx;
-  std::vector<std::uint32_t> shared(block.strings());
-  for (std::uint32_t i = 0; i < block.strings(); ++i) shared[i] = ctx.strings.add(block.string(i));
+  std::vector<std::uint32_t> shared(block.strings().size());
+  block.strings().addTo(ctx.strings, [&](std::uint32_t i, std::uint32_t index) { shared[i] = index; });
   std::vector<StyleId> plain(block.lastColumn() + 1, 0), dated(block.lastColumn() + 1, 0);
   for (std::uint32_t c = block.firstColumn(); c && c <= block.lastColumn(); ++c) plain[c] = s.columnStyle(c);
   for (std::uint32_t c : block.dateColumns()) dated[c] = ctx.dateStyle(s.columnStyle(c));
