@@ -5,9 +5,11 @@
 #include <cstdio>
 #include <filesystem>
 #include <mutex>
+#include <optional>
 
 #include "core/dates.h"
 #include "core/table_export.h"
+#include "workbook/xls_writer.h"
 #include "core/text.h"
 #include "dbf/files.h"
 #include "dbf/scan.h"
@@ -242,6 +244,8 @@ struct Examined : dbf::RowBatch {
     std::vector<uint32_t> taken;       // the batch's rows of the month
     std::vector<Examination> checked;  // what their checks gave
     std::string out;                   // rows of the work table
+    std::optional<workbook::XlsRows> copied;   // the same rows as the workbook's
+    std::string decoded;
     size_t observed = 0;
 };
 
@@ -319,6 +323,11 @@ QualityResult controlMonth(core::Context& ctx, const Period& period) {
     dbf::Table trabajo = dbf::Table::create(work.path, trabajoFields(), dbf::Format::Extended,
                                             dbf::CodePage::Windows1252, dbf::Access::Exclusive);
     const auto& fields = trabajoFields();
+    const std::string target = res.folder + res.workbook;
+    // The workbook is the work table's copy, its columns named as the table's header
+    // names them: each row as written, made beside it.
+    const core::XlsRowsOf copy(*trabajo.schema());
+    workbook::XlsWriter book(dbf::findNoCase(target).value_or(target), copy.names());
     trabajo.rebuild(fields, [&](dbf::RowSink& sink) {
         const std::string blank = sink.blankRow();
         // The record table's columns the work table takes, found at the first batch.
@@ -359,15 +368,18 @@ QualityResult controlMonth(core::Context& ctx, const Period& period) {
                 text(29, ex.observed ? "1" : "0");
                 if (ex.observed) ++b.observed;
             }
+            if (!b.copied) b.copied.emplace(book);
+            for (size_t j = 0; j < b.taken.size(); ++j)
+                copy.add(dbf::RowView(sink.schema(), b.out.data() + j * blank.size(), j), *b.copied, b.decoded);
         };
         examineBatches(ctx, period.n_periodo, period.c_mes, work, [&](Examined& b, const std::shared_ptr<const dbf::Schema>&) {
             sink.putRows(b.out);
+            book.put(std::move(*b.copied));
             res.examined += b.taken.size();
             res.observed += b.observed;
         });
     });
-    const std::string target = res.folder + res.workbook;
-    core::copyToXls(trabajo, dbf::findNoCase(target).value_or(target));
+    book.finish();
     trabajo.close();
     res.written = true;
     return res;
