@@ -3,6 +3,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <atomic>
 #include <limits>
 #include <new>
 
@@ -70,6 +71,38 @@ std::string deflateChunk(std::string_view text, int level, bool last) {
   Compressor c(level);
   std::string out;
   c.run(text, last, out);
+  return out;
+}
+
+std::vector<DeflatedPart> deflateParts(const std::vector<std::string_view>& texts, int level) {
+  std::vector<DeflatedPart> out(texts.size());
+  std::atomic<std::size_t> next{0};
+  std::exception_ptr failure;
+  std::mutex m;
+  auto work = [&] {
+    try {
+      Compressor c(level);
+      for (std::size_t i; (i = next++) < texts.size();) {
+        c.run(texts[i], true, out[i].bytes);
+        out[i].crc = crc32Of(texts[i]);
+      }
+    } catch (...) {
+      std::lock_guard<std::mutex> l(m);
+      failure = std::current_exception();
+    }
+  };
+  std::vector<std::thread> threads;
+  const std::size_t n = std::min<std::size_t>(deflateThreads(), texts.size());
+  for (std::size_t t = 1; t < n; ++t) {
+    try {
+      threads.emplace_back(work);
+    } catch (const std::system_error&) {
+      break;
+    }
+  }
+  work();
+  for (std::thread& t : threads) t.join();
+  if (failure) std::rethrow_exception(failure);
   return out;
 }
 

@@ -31,6 +31,14 @@ std::string deflateChunk(std::string_view text, int level, bool last);
 std::uint32_t crc32Of(std::string_view text);
 std::uint32_t crc32Joined(std::uint32_t first, std::uint32_t second, std::uint64_t secondLength);
 
+// Whole parts, each deflated alone into a final deflate stream, several at once on the
+// threads a table scan may take: each one's deflated bytes and its CRC-32, in order.
+struct DeflatedPart {
+  std::string bytes;
+  std::uint32_t crc = 0;
+};
+std::vector<DeflatedPart> deflateParts(const std::vector<std::string_view>& texts, int level);
+
 class Compressor;
 
 // The body of a part, deflated chunk by chunk into a file as it is written.

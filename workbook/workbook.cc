@@ -19,6 +19,9 @@
 namespace workbook {
 namespace {
 
+// Below this many bytes of parts a workbook is deflated on one thread.
+constexpr std::size_t kParallelPartBytes = 256 << 10;
+
 constexpr const char* kRelNs = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
 constexpr const char* kPkgRelNs = "http://schemas.openxmlformats.org/package/2006/relationships";
 constexpr const char* kRelBase = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
@@ -492,16 +495,47 @@ void Workbook::Impl::save(const std::filesystem::path& file, bool asTemplate) {
   add(styles, ctx.styles->xml());
   add(strings, ctx.strings.xml());
 
+  // Every part in its order; the parts of plain text are deflated several at once when
+  // there is enough of them to be worth the threads.
+  std::vector<Entry> all;
+  auto plain = [&all](const std::string& name, std::string text) {
+    std::vector<Piece> pieces(1);
+    pieces[0].text = std::move(text);
+    all.push_back({name, std::move(pieces)});
+  };
+  plain("[Content_Types].xml", xml::documentText(types));
+  plain("_rels/.rels", xml::documentText(rootRels));
+  plain(bookPart, xml::documentText(wb));
+  plain(relsPathOf(bookPart), xml::documentText(wbRels));
+  for (auto& [name, data] : parts) {
+    if (!written.count(name)) plain(name, data);
+  }
+  for (Entry& e : entries) all.push_back(std::move(e));
+  auto isText = [](const Entry& e) {
+    return !e.deflated && e.pieces.size() == 1 && !e.pieces[0].file && e.pieces[0].times == 1;
+  };
+  std::vector<std::string_view> texts;
+  std::size_t textBytes = 0;
+  for (const Entry& e : all) {
+    if (!isText(e)) continue;
+    texts.push_back(e.pieces[0].text);
+    textBytes += e.pieces[0].text.size();
+  }
+  if (texts.size() > 1 && textBytes >= kParallelPartBytes) {
+    std::vector<DeflatedPart> done = deflateParts(texts, kDeflateLevel);
+    std::size_t k = 0;
+    for (Entry& e : all) {
+      if (!isText(e)) continue;
+      e.size = e.pieces[0].text.size();
+      e.crc = done[k].crc;
+      e.pieces[0].text = std::move(done[k++].bytes);
+      e.deflated = true;
+    }
+  }
+
   AtomicFile out(file);
   ZipWriter zip(out.tempPath(), kDeflateLevel);
-  zip.add("[Content_Types].xml", xml::documentText(types));
-  zip.add("_rels/.rels", xml::documentText(rootRels));
-  zip.add(bookPart, xml::documentText(wb));
-  zip.add(relsPathOf(bookPart), xml::documentText(wbRels));
-  for (auto& [name, data] : parts) {
-    if (!written.count(name)) zip.add(name, data);
-  }
-  for (Entry& e : entries) {
+  for (Entry& e : all) {
     if (e.deflated) zip.addDeflated(e.name, std::move(e.pieces), e.crc, e.size);
     else zip.add(e.name, std::move(e.pieces));
   }

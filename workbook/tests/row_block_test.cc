@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <functional>
 #include <limits>
+#include <map>
 #include <stdexcept>
 
 #include <gtest/gtest.h>
@@ -315,6 +316,47 @@ TEST(ParallelDeflate, AStreamedSheetIsStoredAlikeOnAnyNumberOfThreads) {
   dbf::setScanThreadLimit(0);
   EXPECT_GT(parts[0].size(), 100000u);
   EXPECT_TRUE(parts[0] == parts[1]);
+}
+
+// Every part of a package as stored, by name.
+std::map<std::string, std::string> storedParts(const std::filesystem::path& file) {
+  std::map<std::string, std::string> out;
+  int error = 0;
+  zip_t* z = zip_open(file.c_str(), ZIP_RDONLY, &error);
+  if (!z) return out;
+  for (zip_int64_t i = 0; i < zip_get_num_entries(z, 0); ++i) {
+    const char* name = zip_get_name(z, static_cast<zip_uint64_t>(i), 0);
+    out[name] = storedPart(file, name);
+  }
+  zip_discard(z);
+  return out;
+}
+
+TEST(ParallelDeflate, ManyPartsAreDeflatedAtOnceAndStoredAlike) {
+  test::TempDir dir;
+  std::map<std::string, std::string> stored[2], parts[2];
+  for (unsigned threads : {1u, 0u}) {
+    dbf::setScanThreadLimit(threads);
+    Workbook wb;
+    // Sheets of cells held in memory, more than a megabyte of parts in all.
+    for (int n = 0; n < 24; ++n) {
+      Sheet& s = wb.addSheet("Hoja " + std::to_string(n));
+      for (std::uint32_t r = 1; r <= 400; ++r)
+        for (std::uint32_t c = 1; c <= 8; ++c) {
+          if (c % 2) s.setNumber(r, c, r * 0.5 + c + n);
+          else s.setText(r, c, "T" + std::to_string((r * c + static_cast<std::uint32_t>(n)) % 977));
+        }
+    }
+    const auto file = dir / ("p" + std::to_string(threads) + ".xlsx");
+    wb.save(file);
+    stored[threads == 0] = storedParts(file);
+    parts[threads == 0] = readPackage(file);  // inflated, their CRC-32s checked
+  }
+  dbf::setScanThreadLimit(0);
+  EXPECT_EQ(stored[0].size(), 24u + 6u);
+  EXPECT_TRUE(stored[0] == stored[1]);
+  EXPECT_TRUE(parts[0] == parts[1]);
+  EXPECT_NE(parts[0].at("xl/worksheets/sheet24.xml").find("<c r=\"H400\""), std::string::npos);
 }
 
 }  // namespace
