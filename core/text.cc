@@ -1,5 +1,6 @@
 #include "core/text.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include "dbf/utf8.h"
@@ -9,8 +10,11 @@ namespace core {
 std::string_view rtrimView(std::string_view s) {
     size_t n = s.size();
     // Wide columns are mostly blanks: eight at a time.
-    static constexpr char kBlanks[8] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
-    while (n >= 8 && std::memcmp(s.data() + n - 8, kBlanks, 8) == 0) n -= 8;
+    constexpr uint64_t kBlanks = 0x2020202020202020ull;
+    for (uint64_t word; n >= 8; n -= 8) {
+        std::memcpy(&word, s.data() + n - 8, 8);
+        if (word != kBlanks) break;
+    }
     while (n > 0 && s[n - 1] == ' ') --n;
     return s.substr(0, n);
 }
