@@ -75,16 +75,34 @@ std::string deflateChunk(std::string_view text, int level, bool last) {
 }
 
 std::vector<DeflatedPart> deflateParts(const std::vector<std::string_view>& texts, int level) {
-  std::vector<DeflatedPart> out(texts.size());
+  // A large part goes in chunks of its own: each one but its last ended on a byte
+  // boundary, the chunks one deflate stream, their CRC-32s joined.
+  constexpr std::size_t kChunk = 256 << 10;
+  struct Chunk {
+    std::size_t part;
+    std::string_view text;
+    bool last;
+    std::string bytes;
+    std::uint32_t crc = 0;
+  };
+  std::vector<Chunk> chunks;
+  for (std::size_t p = 0; p < texts.size(); ++p) {
+    std::string_view t = texts[p];
+    do {
+      const std::string_view piece = t.substr(0, kChunk);
+      t.remove_prefix(piece.size());
+      chunks.push_back({p, piece, t.empty(), {}});
+    } while (!t.empty());
+  }
   std::atomic<std::size_t> next{0};
   std::exception_ptr failure;
   std::mutex m;
   auto work = [&] {
     try {
       Compressor c(level);
-      for (std::size_t i; (i = next++) < texts.size();) {
-        c.run(texts[i], true, out[i].bytes);
-        out[i].crc = crc32Of(texts[i]);
+      for (std::size_t i; (i = next++) < chunks.size();) {
+        c.run(chunks[i].text, chunks[i].last, chunks[i].bytes);
+        chunks[i].crc = crc32Of(chunks[i].text);
       }
     } catch (...) {
       std::lock_guard<std::mutex> l(m);
@@ -92,7 +110,7 @@ std::vector<DeflatedPart> deflateParts(const std::vector<std::string_view>& text
     }
   };
   std::vector<std::thread> threads;
-  const std::size_t n = std::min<std::size_t>(deflateThreads(), texts.size());
+  const std::size_t n = std::min<std::size_t>(deflateThreads(), chunks.size());
   for (std::size_t t = 1; t < n; ++t) {
     try {
       threads.emplace_back(work);
@@ -103,6 +121,11 @@ std::vector<DeflatedPart> deflateParts(const std::vector<std::string_view>& text
   work();
   for (std::thread& t : threads) t.join();
   if (failure) std::rethrow_exception(failure);
+  std::vector<DeflatedPart> out(texts.size());
+  for (const Chunk& c : chunks) {
+    out[c.part].bytes += c.bytes;
+    out[c.part].crc = crc32Joined(out[c.part].crc, c.crc, c.text.size());
+  }
   return out;
 }
 

@@ -31,8 +31,9 @@ std::string deflateChunk(std::string_view text, int level, bool last);
 std::uint32_t crc32Of(std::string_view text);
 std::uint32_t crc32Joined(std::uint32_t first, std::uint32_t second, std::uint64_t secondLength);
 
-// Whole parts, each deflated alone into a final deflate stream, several at once on the
-// threads a table scan may take: each one's deflated bytes and its CRC-32, in order.
+// Whole parts, each deflated into a final deflate stream of its own (a large one in
+// chunks, as the row writer's rows), several at once on the threads a table scan may
+// take: each one's deflated bytes and its CRC-32, in order.
 struct DeflatedPart {
   std::string bytes;
   std::uint32_t crc = 0;

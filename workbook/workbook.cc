@@ -495,8 +495,8 @@ void Workbook::Impl::save(const std::filesystem::path& file, bool asTemplate) {
   add(styles, ctx.styles->xml());
   add(strings, ctx.strings.xml());
 
-  // Every part in its order; the parts of plain text are deflated several at once when
-  // there is enough of them to be worth the threads.
+  // Every part in its order; the parts of plain text are deflated several at once (a
+  // large one in chunks) when there is enough of them to be worth the threads.
   std::vector<Entry> all;
   auto plain = [&all](const std::string& name, std::string text) {
     std::vector<Piece> pieces(1);
@@ -521,7 +521,7 @@ void Workbook::Impl::save(const std::filesystem::path& file, bool asTemplate) {
     texts.push_back(e.pieces[0].text);
     textBytes += e.pieces[0].text.size();
   }
-  if (texts.size() > 1 && textBytes >= kParallelPartBytes) {
+  if (textBytes >= kParallelPartBytes) {
     std::vector<DeflatedPart> done = deflateParts(texts, kDeflateLevel);
     std::size_t k = 0;
     for (Entry& e : all) {

@@ -338,10 +338,11 @@ TEST(ParallelDeflate, ManyPartsAreDeflatedAtOnceAndStoredAlike) {
   for (unsigned threads : {1u, 0u}) {
     dbf::setScanThreadLimit(threads);
     Workbook wb;
-    // Sheets of cells held in memory, more than a megabyte of parts in all.
+    // Sheets of cells held in memory, more than a megabyte of parts in all, the first
+    // one large enough to go in several chunks.
     for (int n = 0; n < 24; ++n) {
       Sheet& s = wb.addSheet("Hoja " + std::to_string(n));
-      for (std::uint32_t r = 1; r <= 400; ++r)
+      for (std::uint32_t r = 1; r <= (n == 0 ? 6000u : 400u); ++r)
         for (std::uint32_t c = 1; c <= 8; ++c) {
           if (c % 2) s.setNumber(r, c, r * 0.5 + c + n);
           else s.setText(r, c, "T" + std::to_string((r * c + static_cast<std::uint32_t>(n)) % 977));
@@ -357,6 +358,8 @@ TEST(ParallelDeflate, ManyPartsAreDeflatedAtOnceAndStoredAlike) {
   EXPECT_TRUE(stored[0] == stored[1]);
   EXPECT_TRUE(parts[0] == parts[1]);
   EXPECT_NE(parts[0].at("xl/worksheets/sheet24.xml").find("<c r=\"H400\""), std::string::npos);
+  EXPECT_GT(parts[0].at("xl/worksheets/sheet1.xml").size(), 600000u);
+  EXPECT_NE(parts[0].at("xl/worksheets/sheet1.xml").find("<c r=\"H6000\""), std::string::npos);
 }
 
 }  // namespace
