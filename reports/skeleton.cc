@@ -1,6 +1,9 @@
 #include "reports/skeleton.h"
 
 #include <ctime>
+#include <exception>
+#include <optional>
+#include <thread>
 
 #include "core/dates.h"
 #include "core/desktop_opener.h"
@@ -97,8 +100,27 @@ ReportOutcome runReport(core::Context& ctx, const FilterView& view, const Report
     TempFile work(ctx);
     if (!def.eraseWorkTableAlways) work.keep();
     run.cfiletmp0 = work.path();
-    dbf::Table trabajo = dbf::Table::create(run.cfiletmp0, def.workColumns);
     out.cfiletmp0 = run.cfiletmp0;
+    // Made on a thread of its own while the records are read (making a table waits for
+    // the disk), joined however the run ends.
+    std::optional<dbf::Table> trabajo;
+    std::exception_ptr failed;
+    struct Maker {
+        std::thread thread;
+        ~Maker() {
+            if (thread.joinable()) thread.join();
+        }
+    } maker{std::thread([&] {
+        try {
+            trabajo.emplace(dbf::Table::create(run.cfiletmp0, def.workColumns));
+        } catch (...) {
+            failed = std::current_exception();
+        }
+    })};
+    run.workTableMade = [&] {
+        if (maker.thread.joinable()) maker.thread.join();
+        if (failed) std::rethrow_exception(failed);
+    };
 
     ctx.ui.status("Procesando ...", -1);
     {
@@ -108,6 +130,7 @@ ReportOutcome runReport(core::Context& ctx, const FilterView& view, const Report
         ReportSource ladata = def.filtered ? AbrirBD(ctx, table) : AbrirBD_materno(ctx, table);
         if (def.aggregate) def.aggregate(ladata, run);
     }
+    run.workTableMade();
 
     ctx.ui.status("Abriendo aplicación Excel.", -1);
     run.ccriterio = f_DescCriterio(ctx.session.vm, view);
@@ -136,7 +159,7 @@ ReportOutcome runReport(core::Context& ctx, const FilterView& view, const Report
         return out;
     }
 
-    trabajo.close();
+    trabajo->close();
     work.erase();
     ctx.ui.status("Listo....", -1);
     out.end = ReportEnd::Shown;
