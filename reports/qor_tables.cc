@@ -9,10 +9,10 @@ bool isAttentionTable(std::string_view table) { return dbf::sameName(table, kAtt
 
 QorTables QorTables::load(const core::TableSet& tables) {
     QorTables q;
-    q.establec = RelatedTable::read(tables, "establec", "cod_estab");
-    q.tablaups = RelatedTable::read(tables, "tablaups", "cod_servsa");
-    q.tabetnia = RelatedTable::read(tables, "tabetnia", "cod_etni");
-    q.mstrpers = RelatedTable::read(tables, "mstrpers", "plaza");
+    allAtOnce({[&] { q.establec = RelatedTable::read(tables, "establec", "cod_estab"); },
+               [&] { q.tablaups = RelatedTable::read(tables, "tablaups", "cod_servsa"); },
+               [&] { q.tabetnia = RelatedTable::read(tables, "tabetnia", "cod_etni"); },
+               [&] { q.mstrpers = RelatedTable::read(tables, "mstrpers", "plaza"); }});
     return q;
 }
 

@@ -1,5 +1,9 @@
 #include "reports/relations.h"
 
+#include <exception>
+#include <system_error>
+#include <thread>
+
 #include "core/text.h"
 #include "dbf/table.h"
 
@@ -46,10 +50,34 @@ RelatedTable RelatedTable::read(const core::TableSet& tables, const std::string&
     return RelatedTable(t, keyColumn);
 }
 
+void allAtOnce(const std::vector<std::function<void()>>& steps) {
+    std::vector<std::exception_ptr> failed(steps.size());
+    std::vector<std::thread> threads;
+    auto run = [&](size_t i) {
+        try {
+            steps[i]();
+        } catch (...) {
+            failed[i] = std::current_exception();
+        }
+    };
+    for (size_t i = 1; i < steps.size(); ++i) {
+        try {
+            threads.emplace_back(run, i);
+        } catch (const std::system_error&) {
+            run(i);
+        }
+    }
+    if (!steps.empty()) run(0);
+    for (std::thread& t : threads) t.join();
+    for (const std::exception_ptr& e : failed)
+        if (e) std::rethrow_exception(e);
+}
+
 Relations Relations::load(const core::TableSet& tables) {
-    Relations r = loadMaster(tables);
-    r.medicos = RelatedTable::read(tables, "medicos", "codpsal");
-    r.etnias = RelatedTable::read(tables, "etnias", "codetni");
+    Relations r;
+    allAtOnce({[&] { r.kabmesta = RelatedTable::read(tables, "kabmesta", "estcests"); },
+               [&] { r.medicos = RelatedTable::read(tables, "medicos", "codpsal"); },
+               [&] { r.etnias = RelatedTable::read(tables, "etnias", "codetni"); }});
     return r;
 }
 

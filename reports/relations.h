@@ -8,6 +8,7 @@
 #include <string_view>
 #include <map>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "core/tables.h"
@@ -43,6 +44,11 @@ private:
     ShortKeys short_;
     std::map<std::string, int, std::less<>> long_;
 };
+
+// Runs each step on a thread of its own and waits for them all (reading related tables,
+// which wait for the disk and the decoding); throws what the first step in their order
+// that failed threw.
+void allAtOnce(const std::vector<std::function<void()>>& steps);
 
 struct Relations {
     RelatedTable kabmesta;   // by `estcests`

@@ -17,6 +17,14 @@
 namespace reports {
 namespace {
 
+// A thread of the run's, joined however the run ends.
+struct JoinedThread {
+    std::thread thread;
+    ~JoinedThread() {
+        if (thread.joinable()) thread.join();
+    }
+};
+
 std::tm localDay(std::chrono::system_clock::time_point when) {
     std::time_t t = std::chrono::system_clock::to_time_t(when);
     std::tm local{};
@@ -102,15 +110,10 @@ ReportOutcome runReport(core::Context& ctx, const FilterView& view, const Report
     run.cfiletmp0 = work.path();
     out.cfiletmp0 = run.cfiletmp0;
     // Made on a thread of its own while the records are read (making a table waits for
-    // the disk), joined however the run ends.
+    // the disk).
     std::optional<dbf::Table> trabajo;
     std::exception_ptr failed;
-    struct Maker {
-        std::thread thread;
-        ~Maker() {
-            if (thread.joinable()) thread.join();
-        }
-    } maker{std::thread([&] {
+    JoinedThread maker{std::thread([&] {
         try {
             trabajo.emplace(dbf::Table::create(run.cfiletmp0, def.workColumns));
         } catch (...) {
@@ -121,6 +124,16 @@ ReportOutcome runReport(core::Context& ctx, const FilterView& view, const Report
         if (maker.thread.joinable()) maker.thread.join();
         if (failed) std::rethrow_exception(failed);
     };
+    // The template is read meanwhile too.
+    std::optional<workbook::Workbook> opened;
+    std::exception_ptr unopened;
+    JoinedThread reader{std::thread([&] {
+        try {
+            opened.emplace(workbook::Workbook::open(*templ));
+        } catch (...) {
+            unopened = std::current_exception();
+        }
+    })};
 
     ctx.ui.status("Procesando ...", -1);
     {
@@ -135,7 +148,9 @@ ReportOutcome runReport(core::Context& ctx, const FilterView& view, const Report
     ctx.ui.status("Abriendo aplicación Excel.", -1);
     run.ccriterio = f_DescCriterio(ctx.session.vm, view);
     ctx.ui.status("Preparando la tabla del reporte", -1);
-    workbook::Workbook book = workbook::Workbook::open(*templ);
+    reader.thread.join();
+    if (unopened) std::rethrow_exception(unopened);
+    workbook::Workbook& book = *opened;
     workbook::Sheet& sheet = book.sheet(def.sheet);
     if (def.header)
         for (const HeaderCell& c : def.header(run)) sheet.setText(c.row, c.column, c.value);
