@@ -563,17 +563,20 @@ private:
 
 // ---- Writing the files ---------------------------------------------------------------
 
-void writeTable(FlatPass& pass, const std::string& path, const dbf::Date& from, const dbf::Date& to) {
+void writeTable(const core::Context& ctx, FlatPass& pass, size_t rows, const std::string& path, const dbf::Date& from,
+                const dbf::Date& to) {
     const std::vector<dbf::Field> fields = pass.tableFields();
     // Written whole under a name of its own, then renamed over an earlier file.
     const std::string tmp = dbf::siblingTempName(path);
     try {
         dbf::Table out = dbf::Table::create(tmp, fields, dbf::Format::DBase3, dbf::CodePage::Windows1252,
                                             dbf::Access::Exclusive);
+        core::ProgressCount progress(ctx.progress, "Exportando", rows);
         out.rebuild(fields, [&](dbf::RowSink& sink) {
             const std::string blank = sink.blankRow();
             std::string row;
             pass.rows(from, to, [&](const std::vector<FlatCell>& cells) {
+                progress.add(1);
                 row = blank;
                 for (size_t i = 0; i < cells.size(); ++i) {
                     const FlatCell& c = cells[i];
@@ -699,7 +702,7 @@ FlatResult exportFlat(const core::Context& ctx, FlatKind kind, const dbf::Date& 
                       "rango menor.";
         return res;
     }
-    if (asTable) writeTable(pass, res.path, from, to);
+    if (asTable) writeTable(ctx, pass, res.rows, res.path, from, to);
     else writeWorkbook(ctx, pass, kind, res.rows, res.path, from, to);
     res.written = true;
     return res;

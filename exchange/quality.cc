@@ -9,7 +9,6 @@
 
 #include "core/dates.h"
 #include "core/table_export.h"
-#include "workbook/xls_writer.h"
 #include "core/text.h"
 #include "dbf/files.h"
 #include "dbf/scan.h"
@@ -18,6 +17,7 @@
 #include "exchange/row_tests.h"
 #include "registration/checks.h"
 #include "shell/scope.h"
+#include "workbook/xls_writer.h"
 
 namespace exchange {
 namespace {
@@ -250,11 +250,14 @@ struct Examined : dbf::RowBatch {
 };
 
 // The live discharges of the month, their checks run on the scan's threads; `work` then
-// gets the batch there too (on several threads at once), and `put` here, in table order.
+// gets the batch there too (on several threads at once), and `put` here, in table order;
+// how many rows are read goes to `progress`.
 void examineBatches(const core::Context& ctx, int year, const std::string& month,
                     const std::function<void(Examined&, const std::shared_ptr<const dbf::Schema>&)>& work,
-                    const std::function<void(Examined&, const std::shared_ptr<const dbf::Schema>&)>& put) {
+                    const std::function<void(Examined&, const std::shared_ptr<const dbf::Schema>&)>& put,
+                    core::Progress* progress = nullptr) {
     dbf::Table egresos = openOwn(ctx, table::egresos);
+    core::ProgressCount line(progress, "Evaluando", egresos.recordCount());
     QualityChecks checks(ctx, *egresos.schema(), core::today());
     MonthTest inMonth(egresos.schema(), col::fecegr, year, month);
     const std::shared_ptr<const dbf::Schema>& schema = egresos.schema();
@@ -270,7 +273,10 @@ void examineBatches(const core::Context& ctx, int year, const std::string& month
             }
             if (work) work(b, schema);
         },
-        [&](Examined& b) { put(b, schema); });
+        [&](Examined& b) {
+            put(b, schema);
+            line.add(b.size());
+        });
 }
 
 }  // namespace
@@ -377,7 +383,7 @@ QualityResult controlMonth(core::Context& ctx, const Period& period) {
             book.put(std::move(*b.copied));
             res.examined += b.taken.size();
             res.observed += b.observed;
-        });
+        }, ctx.progress);
     });
     book.finish();
     trabajo.close();
