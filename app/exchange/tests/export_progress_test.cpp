@@ -1,4 +1,4 @@
-// "Reporte Plano" over a discharge table that takes its export more than a second: while
+// "Reporte Plano" over 600,000 discharges, an export of more than a second: while
 // it runs, the main window's status line says how far it is, the window keeps taking its
 // events and stays open, "Generar" and "Salir" are off, and the program's menus take no
 // clicks.
@@ -30,7 +30,7 @@ private slots:
     void theStatusLineMovesAndTheWindowAnswersWhileItExports() {
         Installation in;
         in.configure("1", "23", "01", "01", "0000006213", 2024);
-        in.generate(250000, 0, 2024, 41);
+        in.generate(600000, 0, 2024, 41);
         Program p(in.ctx->folders, &in.ui);
         p.afterLogin(false);
         p.window().show();
@@ -39,8 +39,8 @@ private slots:
 
         // What a watch every 20 ms sees while the export runs.
         QStringList said;
-        int ticks = 0, whileOff = 0, menusTaken = 0;
-        bool closedMeanwhile = false;
+        int ticks = 0, shownTicks = 0, offWhileShown = 0, menusTaken = 0;
+        bool closedMeanwhile = false, tried = false;
         qint64 took = 0;
         bool ran = false;
         user.whenOpens("d_exportar", [&](QWidget* dialog) {
@@ -61,9 +61,14 @@ private slots:
                 ++ticks;
                 const QString line = p.window().statusBar()->currentMessage();
                 if (!line.isEmpty() && (said.isEmpty() || said.back() != line)) said << line;
-                if (!d->generar->isEnabled() && !d->salir->isEnabled()) ++whileOff;
+                const bool running = !d->generar->isEnabled() && !d->salir->isEnabled();
+                if (!line.isEmpty()) {
+                    ++shownTicks;
+                    if (running) ++offWhileShown;
+                }
                 // Closing, Escape and the menus are refused while it runs.
-                if (ticks == 3) {
+                if (running && !tried && !said.isEmpty()) {
+                    tried = true;
                     QTest::keyClick(d, Qt::Key_Escape);
                     d->close();
                     closedMeanwhile = !d->isVisible();
@@ -89,18 +94,20 @@ private slots:
         QVERIFY2(took > 1000, "the table must be large enough to take more than a second");
         // The line moved: several counts, each further on, of the records in the range.
         QVERIFY(said.size() >= 3);
-        const QRegularExpression count("^Exportando ([0-9,]+) de 250,000 registros$");
+        const QRegularExpression count("^Exportando ([0-9,]+) de 600,000 registros$");
         long before = 0;
         for (const QString& line : said) {
             const QRegularExpressionMatch m = count.match(line);
             QVERIFY2(m.hasMatch(), qPrintable(line));
             const long done = m.captured(1).remove(',').toLong();
-            QVERIFY(done > before && done <= 250000);
+            QVERIFY(done > before && done <= 600000);
             before = done;
         }
         // The window answered all along, its buttons off, and took no closing.
         QVERIFY(ticks >= 5);
-        QVERIFY(whileOff >= ticks - 2);
+        QVERIFY(shownTicks >= 3);
+        QCOMPARE(offWhileShown, shownTicks);
+        QVERIFY(tried);
         QVERIFY(!closedMeanwhile);
         QCOMPARE(menusTaken, 0);
         QVERIFY(p.window().statusBar()->currentMessage().isEmpty());
