@@ -37,6 +37,8 @@ Program::Program(const core::Folders& folders, core::Dialogs* dialogs) {
     ctx_ = std::make_unique<core::Context>(folders, *ui_);
     window_ = std::make_unique<MainWindow>(folders);
     if (qtDialogs_) qtDialogs_->setParentWidget(window_.get());
+    statusLine_ = std::make_unique<StatusLine>(window_.get());
+    ctx_->progress = statusLine_.get();
     chooser_ = std::make_unique<QtChooser>(*ctx_, window_.get());
     criteria_ = std::make_unique<reports::Criteria>(*ctx_, [this](const std::string& w) {
         if (w != "hetareox") return chooser_->open(w);

@@ -8,6 +8,7 @@
 
 #include "app/mainwindow.h"
 #include "app/qt_dialogs.h"
+#include "app/status_line.h"
 #include "app/reports/rep_egr.h"
 #include "core/context.h"
 #include "reports/criteria.h"
@@ -43,6 +44,7 @@ private:
     core::Dialogs* ui_;
     std::unique_ptr<core::Context> ctx_;
     std::unique_ptr<MainWindow> window_;
+    std::unique_ptr<StatusLine> statusLine_;   // where long passes say how far they are
     std::unique_ptr<QtChooser> chooser_;
     std::unique_ptr<reports::Criteria> criteria_;
     QPointer<QMdiSubWindow> config_;

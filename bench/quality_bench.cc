@@ -1,10 +1,20 @@
 // The quality control of a month of 100,000 and of 1,000,000 discharges beside the
 // engine's parallel typed scan of those rows with the .xls write of 30 columns per row; and the
 // flat export of the same months as a workbook beside the workbook layer's streamed
-// write of the same cells (100,000 rows), and as a table.
+// write of the same cells (100,000 rows) and beside zlib deflating the export's own sheet
+// on 8 threads at the workbook layer's level (1,000,000 rows), and as a table.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zip.h>
+#include <zlib.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <thread>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -168,6 +178,99 @@ void FlatExport(benchmark::State& state) {
     state.counters["MB"] = static_cast<double>(fs::file_size(r.path)) / 1e6;
 }
 
+// The sheet part of a workbook, inflated into a file beside it.
+std::string sheetXml(const std::string& book, const std::string& part, const std::string& to) {
+    int error = 0;
+    zip_t* z = zip_open(book.c_str(), ZIP_RDONLY, &error);
+    if (!z) return {};
+    zip_file_t* f = zip_fopen(z, part.c_str(), 0);
+    std::FILE* out = std::fopen(to.c_str(), "wb");
+    std::vector<char> buffer(1 << 20);
+    bool ok = f && out;
+    for (zip_int64_t n; ok && (n = zip_fread(f, buffer.data(), buffer.size())) != 0;)
+        ok = n > 0 && std::fwrite(buffer.data(), 1, static_cast<size_t>(n), out) == static_cast<size_t>(n);
+    if (f) zip_fclose(f);
+    if (out && std::fclose(out) != 0) ok = false;
+    zip_discard(z);
+    return ok ? to : std::string();
+}
+
+// zlib deflating a file at level 3 on 8 threads, a contiguous eighth each, into memory;
+// the seconds it took and the deflated bytes.
+std::pair<double, size_t> deflateOnEightThreads(const std::string& file) {
+    const int fd = ::open(file.c_str(), O_RDONLY);
+    struct stat st {};
+    ::fstat(fd, &st);
+    const size_t size = static_cast<size_t>(st.st_size);
+    void* map = ::mmap(nullptr, size, PROT_READ, MAP_SHARED, fd, 0);
+    ::close(fd);
+    if (map == MAP_FAILED) return {0, 0};
+    const auto* bytes = static_cast<const unsigned char*>(map);
+    constexpr int kThreads = 8;
+    std::vector<size_t> out(kThreads);
+    const auto start = std::chrono::steady_clock::now();
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&, t] {
+            const size_t from = size * t / kThreads, to = size * (t + 1) / kThreads;
+            z_stream z{};
+            deflateInit2(&z, 3, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
+            std::vector<unsigned char> buffer(1 << 20);
+            z.next_in = const_cast<unsigned char*>(bytes + from);
+            z.avail_in = static_cast<uInt>(to - from);
+            int r;
+            do {
+                z.next_out = buffer.data();
+                z.avail_out = static_cast<uInt>(buffer.size());
+                r = deflate(&z, Z_FINISH);
+                out[t] += buffer.size() - z.avail_out;
+            } while (r == Z_OK);
+            deflateEnd(&z);
+        });
+    for (std::thread& t : threads) t.join();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    ::munmap(map, size);
+    size_t deflated = 0;
+    for (size_t n : out) deflated += n;
+    return {seconds, deflated};
+}
+
+// The workbook export of a million discharges beside its yardstick, one of each in turn:
+// zlib deflating the export's own sheet XML on 8 threads at the same level. The counter
+// "x 8-thread deflate" is the fastest export against the fastest deflate.
+void FlatExportBesideDeflate(benchmark::State& state) {
+    Month& m = month(1000000);
+    exchange::FlatResult r = exchange::exportFlat(*m.ctx, exchange::FlatKind::Discharges, kFrom, kTo, false);
+    if (!r.written) {
+        state.SkipWithError(r.message.c_str());
+        return;
+    }
+    const std::string xml = sheetXml(r.path, "xl/worksheets/sheet1.xml", m.ctx->folders.temp + "sheet1.xml");
+    if (xml.empty()) {
+        state.SkipWithError("no se pudo leer la hoja del libro");
+        return;
+    }
+    double fastest = 1e30, yardstick = 1e30;
+    size_t deflated = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const auto [seconds, bytes] = deflateOnEightThreads(xml);
+        yardstick = std::min(yardstick, seconds);
+        deflated = bytes;
+        state.ResumeTiming();
+        const auto start = std::chrono::steady_clock::now();
+        r = exchange::exportFlat(*m.ctx, exchange::FlatKind::Discharges, kFrom, kTo, false);
+        fastest = std::min(fastest, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        if (!r.written) state.SkipWithError(r.message.c_str());
+    }
+    state.counters["rows"] = static_cast<double>(r.rows);
+    state.counters["sheet MB"] = static_cast<double>(fs::file_size(xml)) / 1e6;
+    state.counters["deflated MB"] = static_cast<double>(deflated) / 1e6;
+    state.counters["8-thread deflate s"] = yardstick;
+    state.counters["x 8-thread deflate"] = fastest / yardstick;
+    fs::remove(xml);
+}
+
 // The yardstick: the same cells, taken once from the export, written by the row writer.
 void StreamedWrite(benchmark::State& state) {
     Month& m = month(static_cast<size_t>(state.range(0)));
@@ -229,6 +332,7 @@ void StreamedWrite(benchmark::State& state) {
 BENCHMARK(ScanAndXls)->Args({100000, 0})->Args({100000, 1})->MinTime(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(QualityMonth)->Arg(100000)->Arg(1000000)->MinTime(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(StreamedWrite)->Args({100000, 0})->Args({100000, 1})->MinTime(6)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(FlatExport)->Args({100000, 0})->Args({1000000, 0})->Args({100000, 1})->MinTime(6)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(FlatExport)->Args({100000, 0})->Args({100000, 1})->MinTime(6)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(FlatExportBesideDeflate)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 BENCHMARK_MAIN();

@@ -4,6 +4,7 @@
 
 #include "core/dialogs.h"
 #include "core/paths.h"
+#include "core/progress.h"
 #include "core/session.h"
 #include "core/tables.h"
 
@@ -16,6 +17,8 @@ struct Context {
     Session session;
     TableSet tables;
     Dialogs& ui;
+    // Where long passes say how far they are; none: they say nothing.
+    Progress* progress = nullptr;
 
     std::string settingsPath() const { return folders.root + "vak_app.mem"; }
 };

@@ -1,9 +1,22 @@
 #include "core/table_export.h"
 
+#include <optional>
+
 #include "core/text.h"
-#include "workbook/xls_writer.h"
+#include "dbf/codepage.h"
+#include "dbf/error.h"
+#include "dbf/scan.h"
 
 namespace core {
+namespace {
+
+bool isAscii(std::string_view s) {
+    for (char c : s)
+        if (static_cast<unsigned char>(c) >= 0x80) return false;
+    return true;
+}
+
+}  // namespace
 
 workbook::Value cellValue(const dbf::Value& v, bool asStored) {
     if (v.isText()) return asStored ? v.text() : rtrim(v.text());
@@ -23,31 +36,68 @@ workbook::Value cellValue(const dbf::Value& v, bool asStored) {
     return std::monostate{};
 }
 
-size_t copyToXls(dbf::Table& table, const std::string& path, const std::vector<std::string>& columns,
-                 const std::function<bool(const dbf::RowView&)>& filter) {
-    std::vector<int> cols;
-    std::vector<std::string> names;
+XlsRowsOf::XlsRowsOf(const dbf::Schema& schema, const std::vector<std::string>& columns)
+    : codePage_(schema.codePage()) {
     if (columns.empty()) {
-        for (size_t i = 0; i < table.fields().size(); ++i) {
-            cols.push_back(static_cast<int>(i));
-            names.push_back(table.fields()[i].name);
-        }
+        for (size_t i = 0; i < schema.fields().size(); ++i) columns_.push_back(static_cast<int>(i));
     } else {
         for (const std::string& c : columns) {
-            table.field(c);   // throws for a column the table lacks
-            cols.push_back(table.fieldIndex(c));
-            names.push_back(table.fields()[cols.back()].name);
+            const int i = schema.index(c);
+            if (i < 0) throw dbf::Error(dbf::ErrorCode::NoSuchField, "", "No existe el campo " + c);
+            columns_.push_back(i);
         }
     }
-    workbook::XlsWriter out(path, names);
-    std::vector<workbook::Value> row(cols.size());
+    for (int c : columns_) {
+        const dbf::Field& f = schema.fields()[static_cast<size_t>(c)];
+        names_.push_back(f.name);
+        plainText_.push_back(f.type == dbf::FieldType::Character && !f.nullable);
+    }
+}
+
+void XlsRowsOf::add(const dbf::RowView& r, workbook::XlsRows& out, std::string& scratch) const {
+    for (size_t i = 0; i < columns_.size(); ++i) {
+        if (!plainText_[i]) {
+            out.value(cellValue(r.value(columns_[i])));
+            continue;
+        }
+        // Blanks are blanks in every code page, and plain ASCII is itself.
+        const std::string_view text = rtrimView(r.raw(columns_[i]));
+        if (isAscii(text)) {
+            out.text(text);
+        } else {
+            scratch = dbf::decode(codePage_, text);
+            out.text(scratch);
+        }
+    }
+    out.endRow();
+}
+
+size_t copyToXls(dbf::Table& table, const std::string& path, const std::vector<std::string>& columns,
+                 const std::function<bool(const dbf::RowView&)>& filter) {
+    for (const std::string& c : columns) table.field(c);   // throws for a column the table lacks
+    const XlsRowsOf rows(*table.schema(), columns);
+    workbook::XlsWriter out(path, rows.names());
+    // The rows' records are made on the scan's threads and taken in table order.
+    struct Rows : dbf::RowBatch {
+        std::optional<workbook::XlsRows> cells;
+        std::string decoded;
+    };
     size_t written = 0;
-    table.forEach([&](const dbf::RowView& r) {
-        if (filter && !filter(r)) return;
-        for (size_t i = 0; i < cols.size(); ++i) row[i] = cellValue(r.value(cols[i]));
-        out.addRow(row);
-        ++written;
-    });
+    const dbf::Scan scan(table);
+    const std::shared_ptr<const dbf::Schema>& schema = scan.schemaPtr();
+    scan.batches<Rows>(
+        [&](Rows& b) {
+            if (!b.cells) b.cells.emplace(out);
+            for (size_t k = 0; k < b.size(); ++k) {
+                const dbf::Row stored = b.row(k);
+                const dbf::RowView r(schema, stored.data(), stored.recno());
+                if (!filter || filter(r)) rows.add(r, *b.cells, b.decoded);
+            }
+        },
+        [&](Rows& b) {
+            written += b.cells->rows();
+            out.put(std::move(*b.cells));
+        });
     out.finish();
     return written;
 }

@@ -1,11 +1,23 @@
 #include "core/text.h"
 
+#include <bit>
+#include <cstdint>
+#include <cstring>
+
 #include "dbf/utf8.h"
 
 namespace core {
 
 std::string_view rtrimView(std::string_view s) {
     size_t n = s.size();
+    // Wide columns are mostly blanks: eight bytes at a time, the last that is not one
+    // found in its word (bytes in memory order, the word's low byte first).
+    static_assert(std::endian::native == std::endian::little);
+    constexpr uint64_t kBlanks = 0x2020202020202020ull;
+    for (uint64_t word; n >= 8; n -= 8) {
+        std::memcpy(&word, s.data() + n - 8, 8);
+        if (const uint64_t other = word ^ kBlanks) return s.substr(0, n - 8 + (63 - __builtin_clzll(other)) / 8 + 1);
+    }
     while (n > 0 && s[n - 1] == ' ') --n;
     return s.substr(0, n);
 }

@@ -286,7 +286,8 @@ void Scan::ordered(const std::function<RowBatch&(size_t)>& slot, const std::func
     failure.rethrow();
 }
 
-void Scan::putRows(RowSink& sink, const std::function<bool(const char* row)>& keep) const {
+void Scan::putRows(RowSink& sink, const std::function<bool(const char* row)>& keep,
+                   const std::function<void(size_t rows)>& read) const {
     struct Kept : RowBatch {
         std::string out;
     };
@@ -298,7 +299,10 @@ void Scan::putRows(RowSink& sink, const std::function<bool(const char* row)>& ke
                 if (keep(row)) b.out.append(row, b.rowLength);
             }
         },
-        [&](Kept& b) { sink.putRows(b.out); });
+        [&](Kept& b) {
+            sink.putRows(b.out);
+            if (read) read(b.size());
+        });
 }
 
 }  // namespace dbf

@@ -360,7 +360,9 @@ public:
 
     // The live rows that `keep` (given a row's bytes, on the threads) admits, put as stored
     // into `sink` in row order, a batch's run at a time; the sink's layout must be the table's.
-    void putRows(RowSink& sink, const std::function<bool(const char* row)>& keep) const;
+    // `read`, when given, is told on this thread how many rows each batch read.
+    void putRows(RowSink& sink, const std::function<bool(const char* row)>& keep,
+                 const std::function<void(size_t rows)>& read = {}) const;
 
 private:
     template <class T>

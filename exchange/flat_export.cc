@@ -12,6 +12,7 @@
 #include "core/dates.h"
 #include "core/desktop_opener.h"
 #include "core/paths.h"
+#include "core/progress.h"
 #include "core/text.h"
 #include "dbf/codepage.h"
 #include "dbf/files.h"
@@ -20,6 +21,7 @@
 #include "dbf/temp_files.h"
 #include "exchange/catalog.h"
 #include "exchange/columns.h"
+#include "workbook/row_block.h"
 #include "workbook/workbook.h"
 
 namespace exchange {
@@ -343,14 +345,72 @@ public:
 
     // The cells are filled on the scan's threads and given to fn here, in table order.
     size_t rows(const dbf::Date& from, const dbf::Date& to, const std::function<void(const std::vector<FlatCell>&)>& fn) {
-        struct Filled : dbf::RowBatch {
-            std::vector<FlatCell> cells;   // the columns of each row taken, one row after another
-            size_t taken = 0;
-            Scratch scratch;
-        };
-        const std::shared_ptr<const dbf::Schema>& schema = table_.schema();
         const size_t columns = columns_.size();
         std::vector<FlatCell> cells(columns);
+        return scanRows(from, to, [](Filled&) {}, [&](Filled& b) {
+            for (size_t i = 0; i < b.taken; ++i) {
+                std::copy_n(b.cells.begin() + static_cast<std::ptrdiff_t>(i * columns), columns, cells.begin());
+                fn(cells);
+            }
+        });
+    }
+
+    // The same rows as blocks of a sheet's rows, each made on the scan's thread that filled
+    // its cells (`own`: the columns kept in their cells) and given to `put` here in table
+    // order with the number of rows it holds.
+    size_t blocks(const dbf::Date& from, const dbf::Date& to, const std::vector<bool>& own,
+                  const std::function<void(workbook::RowBlock&&, size_t)>& put) {
+        const size_t columns = columns_.size();
+        return scanRows(
+            from, to,
+            [&](Filled& b) {
+                b.block.clear();
+                for (size_t i = 0; i < b.taken; ++i) {
+                    const FlatCell* row = b.cells.data() + i * columns;
+                    for (size_t c = 0; c < columns; ++c) {
+                        const FlatCell& cell = row[c];
+                        switch (cell.type) {
+                        case FlatCell::Type::Empty: b.block.blank(); break;
+                        case FlatCell::Type::Text:
+                            if (own[c]) b.block.inlineText(cell.text);
+                            else b.block.text(cell.text);
+                            break;
+                        case FlatCell::Type::Number: b.block.number(cell.number); break;
+                        case FlatCell::Type::Date:
+                            // A day the sheet's calendar cannot hold stays as its text.
+                            if (cell.date.year < 1900) b.block.text(core::formatDate(cell.date));
+                            else b.block.date({cell.date.year, cell.date.month, cell.date.day});
+                            break;
+                        }
+                    }
+                    b.block.endRow();
+                }
+            },
+            [&](Filled& b) { put(std::move(b.block), b.taken); });
+    }
+
+private:
+    // What filling a row's cells works in, one per thread: the texts decoded for the
+    // cells (a deque, so that a cell's view stays put), the catalogue rows found.
+    struct Scratch {
+        std::deque<std::string> decoded;
+        std::vector<const std::vector<std::string>*> found;
+        std::string keyPart;
+    };
+
+    struct Filled : dbf::RowBatch {
+        std::vector<FlatCell> cells;   // the columns of each row taken, one row after another
+        size_t taken = 0;
+        Scratch scratch;
+        workbook::RowBlock block;
+    };
+
+    // The rows in the range, their cells filled on the scan's threads, where `work` then
+    // gets the batch; `put` gets it here, in table order.
+    template <class Work, class Put>
+    size_t scanRows(const dbf::Date& from, const dbf::Date& to, Work&& work, Put&& put) {
+        const std::shared_ptr<const dbf::Schema>& schema = table_.schema();
+        const size_t columns = columns_.size();
         size_t n = 0;
         dbf::Scan(table_).batches<Filled>(
             [&](Filled& b) {
@@ -366,18 +426,15 @@ public:
                     fill(r, b.cells.data() + b.taken * columns, b.scratch);
                     ++b.taken;
                 }
+                work(b);
             },
             [&](Filled& b) {
-                for (size_t i = 0; i < b.taken; ++i) {
-                    std::copy_n(b.cells.begin() + static_cast<std::ptrdiff_t>(i * columns), columns, cells.begin());
-                    fn(cells);
-                }
+                put(b);
                 n += b.taken;
             });
         return n;
     }
 
-private:
     struct BoundPart {
         Part part;
         std::vector<int> fields;
@@ -400,14 +457,6 @@ private:
     std::unique_ptr<Catalog> catalogs_[kCatalogs];
     std::vector<BoundJoin> joins_;
     std::vector<BoundColumn> columns_;
-
-    // What filling a row's cells works in, one per thread: the texts decoded for the
-    // cells (a deque, so that a cell's view stays put), the catalogue rows found.
-    struct Scratch {
-        std::deque<std::string> decoded;
-        std::vector<const std::vector<std::string>*> found;
-        std::string keyPart;
-    };
 
     int fieldOf(std::string_view name) const {
         int i = table_.fieldIndex(name);
@@ -516,7 +565,8 @@ private:
 
 // ---- Writing the files ---------------------------------------------------------------
 
-void writeTable(FlatPass& pass, const std::string& path, const dbf::Date& from, const dbf::Date& to) {
+void writeTable(const core::Context& ctx, FlatPass& pass, size_t rows, const std::string& path, const dbf::Date& from,
+                const dbf::Date& to) {
     const std::vector<dbf::Field> fields = pass.tableFields();
     // Written whole under a name of its own, then renamed over an earlier file.
     dbf::OwnedTemp file(dbf::siblingTempName(path));
@@ -524,10 +574,12 @@ void writeTable(FlatPass& pass, const std::string& path, const dbf::Date& from, 
     {
         dbf::Table out = dbf::Table::create(tmp, fields, dbf::Format::DBase3, dbf::CodePage::Windows1252,
                                             dbf::Access::Exclusive);
+        core::ProgressCount progress(ctx.progress, "Exportando", rows);
         out.rebuild(fields, [&](dbf::RowSink& sink) {
             const std::string blank = sink.blankRow();
             std::string row;
             pass.rows(from, to, [&](const std::vector<FlatCell>& cells) {
+                progress.add(1);
                 row = blank;
                 for (size_t i = 0; i < cells.size(); ++i) {
                     const FlatCell& c = cells[i];
@@ -553,8 +605,8 @@ std::string cellRange(size_t columns, size_t lastRow) {
     return "A1:" + letters + std::to_string(lastRow);
 }
 
-void writeWorkbook(FlatPass& pass, FlatKind kind, size_t rows, const std::string& path, const dbf::Date& from,
-                   const dbf::Date& to) {
+void writeWorkbook(const core::Context& ctx, FlatPass& pass, FlatKind kind, size_t rows, const std::string& path,
+                   const dbf::Date& from, const dbf::Date& to) {
     const std::vector<std::string>& names = flatColumns(kind);
     workbook::Workbook book;
     workbook::Sheet& data = book.addSheet(kDataSheet);
@@ -570,25 +622,10 @@ void writeWorkbook(FlatPass& pass, FlatKind kind, size_t rows, const std::string
     layout.keepRecords = false;
     book.addPivotTable(layout);
     workbook::RowWriter& w = data.rows(2);
-    const std::vector<bool> own = pass.ownTexts();
-    pass.rows(from, to, [&](const std::vector<FlatCell>& cells) {
-        for (size_t i = 0; i < cells.size(); ++i) {
-            const FlatCell& c = cells[i];
-            switch (c.type) {
-            case FlatCell::Type::Empty: w.blank(); break;
-            case FlatCell::Type::Text:
-                if (own[i]) w.inlineText(c.text);
-                else w.text(c.text);
-                break;
-            case FlatCell::Type::Number: w.number(c.number); break;
-            case FlatCell::Type::Date:
-                // A day the sheet's calendar cannot hold stays as its text.
-                if (c.date.year < 1900) w.text(core::formatDate(c.date));
-                else w.date({c.date.year, c.date.month, c.date.day});
-                break;
-            }
-        }
-        w.endRow();
+    core::ProgressCount progress(ctx.progress, "Exportando", rows);
+    pass.blocks(from, to, pass.ownTexts(), [&](workbook::RowBlock&& block, size_t n) {
+        w.put(std::move(block));
+        progress.add(n);
     });
     data.autoFitColumns();
     pivot.autoFitColumns();
@@ -666,8 +703,8 @@ FlatResult exportFlat(const core::Context& ctx, FlatKind kind, const dbf::Date& 
                       "rango menor.";
         return res;
     }
-    if (asTable) writeTable(pass, res.path, from, to);
-    else writeWorkbook(pass, kind, res.rows, res.path, from, to);
+    if (asTable) writeTable(ctx, pass, res.rows, res.path, from, to);
+    else writeWorkbook(ctx, pass, kind, res.rows, res.path, from, to);
     res.written = true;
     return res;
 }

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <mutex>
+#include <optional>
 
 #include "core/dates.h"
 #include "core/desktop_opener.h"
@@ -18,6 +19,7 @@
 #include "exchange/row_tests.h"
 #include "registration/checks.h"
 #include "shell/scope.h"
+#include "workbook/xls_writer.h"
 
 namespace exchange {
 namespace {
@@ -244,15 +246,20 @@ struct Examined : dbf::RowBatch {
     std::vector<uint32_t> taken;       // the batch's rows of the month
     std::vector<Examination> checked;  // what their checks gave
     std::string out;                   // rows of the work table
+    std::optional<workbook::XlsRows> copied;   // the same rows as the workbook's
+    std::string decoded;
     size_t observed = 0;
 };
 
 // The live discharges of the month, their checks run on the scan's threads; `work` then
-// gets the batch there too (on several threads at once), and `put` here, in table order.
+// gets the batch there too (on several threads at once), and `put` here, in table order;
+// how many rows are read goes to `progress`.
 void examineBatches(const core::Context& ctx, int year, const std::string& month,
                     const std::function<void(Examined&, const std::shared_ptr<const dbf::Schema>&)>& work,
-                    const std::function<void(Examined&, const std::shared_ptr<const dbf::Schema>&)>& put) {
+                    const std::function<void(Examined&, const std::shared_ptr<const dbf::Schema>&)>& put,
+                    core::Progress* progress = nullptr) {
     dbf::Table egresos = openOwn(ctx, table::egresos);
+    core::ProgressCount line(progress, "Evaluando", egresos.recordCount());
     QualityChecks checks(ctx, *egresos.schema(), core::today());
     MonthTest inMonth(egresos.schema(), col::fecegr, year, month);
     const std::shared_ptr<const dbf::Schema>& schema = egresos.schema();
@@ -268,7 +275,10 @@ void examineBatches(const core::Context& ctx, int year, const std::string& month
             }
             if (work) work(b, schema);
         },
-        [&](Examined& b) { put(b, schema); });
+        [&](Examined& b) {
+            put(b, schema);
+            line.add(b.size());
+        });
 }
 
 }  // namespace
@@ -310,6 +320,11 @@ QualityResult controlMonth(core::Context& ctx, const Period& period) {
     dbf::Table trabajo = dbf::Table::create(work.path(), trabajoFields(), dbf::Format::Extended,
                                             dbf::CodePage::Windows1252, dbf::Access::Exclusive);
     const auto& fields = trabajoFields();
+    const std::string target = res.folder + res.workbook;
+    // The workbook is the work table's copy, its columns named as the table's header
+    // names them: each row as written, made beside it.
+    const core::XlsRowsOf copy(*trabajo.schema());
+    workbook::XlsWriter book(dbf::findNoCase(target).value_or(target), copy.names());
     trabajo.rebuild(fields, [&](dbf::RowSink& sink) {
         const std::string blank = sink.blankRow();
         // The record table's columns the work table takes, found at the first batch.
@@ -350,15 +365,18 @@ QualityResult controlMonth(core::Context& ctx, const Period& period) {
                 text(29, ex.observed ? "1" : "0");
                 if (ex.observed) ++b.observed;
             }
+            if (!b.copied) b.copied.emplace(book);
+            for (size_t j = 0; j < b.taken.size(); ++j)
+                copy.add(dbf::RowView(sink.schema(), b.out.data() + j * blank.size(), j), *b.copied, b.decoded);
         };
         examineBatches(ctx, period.n_periodo, period.c_mes, work, [&](Examined& b, const std::shared_ptr<const dbf::Schema>&) {
             sink.putRows(b.out);
+            book.put(std::move(*b.copied));
             res.examined += b.taken.size();
             res.observed += b.observed;
-        });
+        }, ctx.progress);
     });
-    const std::string target = res.folder + res.workbook;
-    core::copyToXls(trabajo, dbf::findNoCase(target).value_or(target));
+    book.finish();
     trabajo.close();
     res.written = true;
     return res;

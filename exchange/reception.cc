@@ -99,16 +99,18 @@ public:
     }
     size_t monthsTaken() const { return months_.size(); }
 
-    // Writes the table afresh: its live rows but the months replaced, then the rows taken.
-    void rewrite() {
+    // Writes the table afresh: its live rows but the months replaced, then the rows taken;
+    // how far it is goes to `progress`.
+    void rewrite(core::Progress* progress) {
         if (months_.empty()) return;
         CodeColumn estab(*t_.schema(), col::renipress);
         MonthTest inMonth(t_.schema(), col::fecegr, period_.n_periodo, period_.c_mes);
         std::vector<dbf::Field> fields = t_.fields();
+        core::ProgressCount line(progress, "Recibiendo", t_.recordCount());
         t_.rebuild(fields, [&](dbf::RowSink& sink) {
-            dbf::Scan(t_).putRows(sink, [&](const char* row) {
-                return !(inMonth(row) && monthOf_.count(estab(row)));
-            });
+            dbf::Scan(t_).putRows(
+                sink, [&](const char* row) { return !(inMonth(row) && monthOf_.count(estab(row))); },
+                [&](size_t rows) { line.add(rows); });
             for (const std::string& rows : months_) sink.putRows(rows);
         });
     }
@@ -330,8 +332,8 @@ ReceptionResult receiveMonth(core::Context& ctx, const Period& period, const Rec
         return res;
     }
 
-    discharges.rewrite();
-    emergencies.rewrite();
+    discharges.rewrite(ctx.progress);
+    emergencies.rewrite(ctx.progress);
     professionals.rewrite();
     held.clear();
     for (const std::string& f : consumed) (::unlink(f.c_str()) == 0 ? res.consumed : res.notDeleted).push_back(f);

@@ -1,9 +1,8 @@
 #include "registration/finder.h"
 
+#include <algorithm>
 #include <cstring>
 #include <optional>
-#include <system_error>
-#include <thread>
 
 #include "core/dates.h"
 #include "core/text.h"
@@ -13,20 +12,33 @@ namespace registration {
 
 namespace {
 
-std::string_view rtrimRaw(std::string_view s) {
-    while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
+std::string_view trimRaw(std::string_view s) {
+    s = core::rtrimView(s);
+    while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
     return s;
 }
 
-std::string_view trimRaw(std::string_view s) {
-    s = rtrimRaw(s);
-    while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
-    return s;
+// A stored whole number of a plain numeric column: blanks, an optional minus, digits.
+// Nothing when the bytes hold anything else (then the column reads it).
+std::optional<int32_t> storedWhole(std::string_view raw) {
+    size_t i = 0;
+    while (i < raw.size() && raw[i] == ' ') ++i;
+    const bool minus = i < raw.size() && raw[i] == '-';
+    if (minus) ++i;
+    if (i == raw.size()) return std::nullopt;
+    int64_t v = 0;
+    for (; i < raw.size(); ++i) {
+        if (raw[i] < '0' || raw[i] > '9') return std::nullopt;
+        v = v * 10 + (raw[i] - '0');
+    }
+    return static_cast<int32_t>(minus ? -v : v);
 }
 
 bool contains(std::string_view hay, std::string_view needle) {
     return ::memmem(hay.data(), hay.size(), needle.data(), needle.size()) != nullptr;
 }
+
+constexpr int64_t kDay = 86400000;   // milliseconds
 
 // A date as the number yyyymmdd; 0 for the empty date.
 int32_t packed(const dbf::Date& d) { return d.empty() ? 0 : d.year * 10000 + d.month * 100 + d.day; }
@@ -53,8 +65,7 @@ Finder::Finder(dbf::Table& records, core::Session& session, std::string admissio
     const bool timed = regType == dbf::FieldType::DateTime || regType == dbf::FieldType::Date;
 
     // One pass, each range of rows on its own thread: its part of the snapshot, the latest
-    // registration time and the rows of the latest day so far; the parts then joined in
-    // row order.
+    // registration time and the rows of the latest day so far.
     dbf::Scan scan(table_);
     const dbf::TextColumn renipress = scan.text("renipress"), numhc = scan.text("numhc"), doc = scan.text("doc_iden");
     const dbf::Column apell = scan.column("apell"), nomb = scan.column("nomb"), admitted = scan.column(admission),
@@ -66,19 +77,23 @@ Finder::Finder(dbf::Table& records, core::Session& session, std::string admissio
     std::optional<dbf::DateTimeColumn> registeredTime;
     if (timed) registeredTime.emplace(scan.dateTime("fechareg"));
     const dbf::TextColumn::Code own = renipress.code(core::rtrim(session.g_crenipress_activo));
-    struct Part {
-        std::vector<Row> rows;
-        std::string arena;
-        std::pair<int64_t, int64_t> latest{0, 0};   // Julian day, milliseconds
-        std::vector<uint32_t> listed;               // of that day, in the part's rows
+    struct Range {
+        Part part;
+        int64_t latest = 0;                // registration time, ms since Julian day 0
+        int64_t dayStart = 0, dayEnd = 0;  // its day's, the end excluded
+        std::vector<uint32_t> listed;      // of that day, in the range's rows
     };
     const size_t perPart = scan.rows() / scan.threads() + 1;
-    std::vector<Part> parts = scan.each<Part>([&](Part& p, const dbf::Row& v) {
+    // The most the four texts of a row can take, so that an arena never moves as it fills.
+    size_t widest = 0;
+    for (const char* name : {"numhc", "doc_iden", "apell", "nomb"}) widest += static_cast<size_t>(table_.field(name).length);
+    std::vector<Range> ranges = scan.each<Range>([&](Range& range, const dbf::Row& v) {
         if (ownOnly && !renipress.is(v, own)) return;
+        Part& p = range.part;
         if (p.rows.empty()) {
             // Room for the whole range: pages never written are never taken.
             p.rows.reserve(perPart);
-            p.arena.reserve(perPart * 40);
+            p.arena.reserve(perPart * widest);
         }
         Row r{};
         r.recno = static_cast<uint32_t>(v.recno());
@@ -91,57 +106,35 @@ Finder::Finder(dbf::Table& records, core::Session& session, std::string admissio
         }
         r.admission = rawDates ? admittedDay->ymd(v) : packed(admitted.value(v).date());
         r.discharge = rawDates ? dischargedDay->ymd(v) : packed(discharged.value(v).date());
-        r.stay = static_cast<int32_t>(rawStay ? stayNumber->value(v) : stay.value(v).number());
+        std::optional<int32_t> whole;
+        if (rawStay && !stay.isNull(v)) whole = storedWhole(stay.raw(v));
+        r.stay = whole ? *whole : static_cast<int32_t>(rawStay ? stayNumber->value(v) : stay.value(v).number());
         p.rows.push_back(r);
 
         const int64_t stamp = timed ? registeredTime->stamp(v) : dbf::DateTimeColumn::stamp(registered.value(v).dateTime());
         if (stamp == 0) return;
-        const std::pair<int64_t, int64_t> t{stamp / 86400000, stamp % 86400000};
-        if (t.first > p.latest.first) p.listed.clear();
-        if (t > p.latest) p.latest = t;
-        if (t.first == p.latest.first) p.listed.push_back(static_cast<uint32_t>(p.rows.size() - 1));
+        // Days compared by their bounds: a division only when a later day comes.
+        if (stamp >= range.dayEnd) {
+            range.listed.clear();
+            range.dayStart = stamp / kDay * kDay;
+            range.dayEnd = range.dayStart + kDay;
+        }
+        range.latest = std::max(range.latest, stamp);
+        if (stamp >= range.dayStart) range.listed.push_back(static_cast<uint32_t>(p.rows.size() - 1));
     });
-    std::pair<int64_t, int64_t> latest{0, 0};
-    size_t rows = 0, bytes = 0;
-    for (const Part& p : parts) {
-        latest = std::max(latest, p.latest);
-        rows += p.rows.size();
-        bytes += p.arena.size();
+    int64_t latest = 0;
+    for (const Range& r : ranges) latest = std::max(latest, r.latest);
+    // The ranges' parts are the snapshot, in row order.
+    for (Range& r : ranges) {
+        if (latest != 0 && r.latest / kDay == latest / kDay)
+            for (uint32_t i : r.listed) listed_.push_back(static_cast<uint32_t>(rowCount_) + i);
+        if (r.part.rows.empty()) continue;
+        firsts_.push_back(static_cast<uint32_t>(rowCount_));
+        rowCount_ += r.part.rows.size();
+        parts_.push_back(std::move(r.part));
     }
-    // The parts go to their places in the snapshot on threads of their own.
-    rows_.resize(rows);
-    arena_.resize(bytes);
-    std::vector<std::thread> copies;
-    size_t first = 0, at = 0;
-    for (size_t k = 0; k < parts.size(); ++k) {
-        const Part& p = parts[k];
-        auto copy = [this, &p, first, at] {
-            Row* to = rows_.data() + first;
-            for (Row r : p.rows) {
-                r.at += static_cast<uint32_t>(at);
-                *to++ = r;
-            }
-            if (!p.arena.empty()) std::memcpy(arena_.data() + at, p.arena.data(), p.arena.size());
-        };
-        if (k + 1 == parts.size()) copy();
-        else
-            try {
-                copies.emplace_back(copy);
-            } catch (const std::system_error&) {
-                copy();
-            }
-        first += p.rows.size();
-        at += p.arena.size();
-    }
-    for (std::thread& t : copies) t.join();
-    first = 0;
-    for (const Part& p : parts) {
-        if (latest.first != 0 && p.latest.first == latest.first)
-            for (uint32_t i : p.listed) listed_.push_back(static_cast<uint32_t>(first) + i);
-        first += p.rows.size();
-    }
-    session.dult_dia = latest.first ? dbf::DateTime{dbf::Date::fromJulianDay(latest.first), static_cast<int32_t>(latest.second)}
-                                    : dbf::DateTime{};
+    session.dult_dia = latest ? dbf::DateTime{dbf::Date::fromJulianDay(latest / kDay), static_cast<int32_t>(latest % kDay)}
+                              : dbf::DateTime{};
 }
 
 void Finder::search(Mode mode, std::string_view typed) {
@@ -161,51 +154,61 @@ void Finder::search(Mode mode, std::string_view typed) {
     std::string patient;
     const bool spans = wanted.find(' ') != std::string::npos;
     const std::string_view head = std::string_view(wanted).substr(0, wanted.find(' '));
-    for (uint32_t i = 0; i < rows_.size(); ++i) {
-        const Row& r = rows_[i];
-        bool hit = false;
-        switch (mode) {
-        case Mode::HistClinica: hit = contains(hc(r), wanted); break;
-        case Mode::DocIdentidad: hit = contains(doc(r), wanted); break;
-        case Mode::ApellidosNombres: {
-            // The text up to its first blank cannot run across the joint of surnames and
-            // names: a row holding it in neither is no match, and most rows end there.
-            if (!contains(apell(r), head) && !contains(nomb(r), head)) break;
-            if (!spans) {
-                hit = true;
+    uint32_t i = 0;
+    for (const Part& part : parts_) {
+        for (const Row& r : part.rows) {
+            bool hit = false;
+            switch (mode) {
+            case Mode::HistClinica: hit = contains(hc(part, r), wanted); break;
+            case Mode::DocIdentidad: hit = contains(doc(part, r), wanted); break;
+            case Mode::ApellidosNombres: {
+                // The text up to its first blank cannot run across the joint of surnames and
+                // names: a row holding it in neither is no match, and most rows end there.
+                if (!contains(apell(part, r), head) && !contains(nomb(part, r), head)) break;
+                if (!spans) {
+                    hit = true;
+                    break;
+                }
+                patient.assign(apell(part, r));
+                patient += ' ';
+                patient.append(nomb(part, r));
+                hit = contains(patient, wanted);
                 break;
             }
-            patient.assign(apell(r));
-            patient += ' ';
-            patient.append(nomb(r));
-            hit = contains(patient, wanted);
-            break;
+            case Mode::FEgreso: hit = r.discharge == day; break;
+            }
+            if (hit) listed_.push_back(i);
+            ++i;
         }
-        case Mode::FEgreso: hit = r.discharge == day; break;
-        }
-        if (hit) listed_.push_back(i);
     }
 }
 
+std::pair<const Finder::Part*, const Finder::Row*> Finder::at(uint32_t row) const {
+    const size_t p = static_cast<size_t>(std::upper_bound(firsts_.begin(), firsts_.end(), row) - firsts_.begin()) - 1;
+    return {&parts_[p], &parts_[p].rows[row - firsts_[p]]};
+}
+
 std::vector<std::string> Finder::cells(size_t row) const {
-    const Row& r = rows_[listed_.at(row)];
+    const auto [part, r] = at(listed_.at(row));
     auto date = [](int32_t v) { return core::formatDate(unpacked(v)); };
-    return {dbf::decode(cp_, hc(r)),
-            dbf::decode(cp_, doc(r)),
-            dbf::decode(cp_, apell(r)) + " " + dbf::decode(cp_, nomb(r)),
-            date(r.admission),
-            date(r.discharge),
-            core::formatNumber(r.stay, 0)};
+    return {dbf::decode(cp_, hc(*part, *r)),
+            dbf::decode(cp_, doc(*part, *r)),
+            dbf::decode(cp_, apell(*part, *r)) + " " + dbf::decode(cp_, nomb(*part, *r)),
+            date(r->admission),
+            date(r->discharge),
+            core::formatNumber(r->stay, 0)};
 }
 
 void Finder::copyInto(size_t row, Record& buffer) const {
     // A table from before the schema upgrade keeps the attending professional: it comes
     // along, so a modify never writes the previous record's professional into this one.
-    buffer.readRow(table_.read(rows_[listed_.at(row)].recno), {"fechareg"});
+    buffer.readRow(table_.read(at(listed_.at(row)).second->recno), {"fechareg"});
 }
 
 size_t Finder::snapshotBytes() const {
-    return arena_.capacity() + rows_.capacity() * sizeof(Row) + listed_.capacity() * sizeof(uint32_t);
+    size_t bytes = listed_.capacity() * sizeof(uint32_t);
+    for (const Part& p : parts_) bytes += p.arena.capacity() + p.rows.capacity() * sizeof(Row);
+    return bytes;
 }
 
 std::string Finder::boxText(std::string_view typed) { return core::boxText(typed, 30); }

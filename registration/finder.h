@@ -43,15 +43,15 @@ public:
     void copyInto(size_t row, Record& buffer) const;
 
     // The rows of the snapshot and the bytes it holds.
-    size_t snapshotRows() const { return rows_.size(); }
+    size_t snapshotRows() const { return rowCount_; }
     size_t snapshotBytes() const;
 
     // What the search box holds once typed: capitals, at most 30 characters.
     static std::string boxText(std::string_view typed);
 
 private:
-    // One row as the list shows it: its texts as stored (trimmed) in the arena, its
-    // dates as yyyymmdd (0 for none).
+    // One row as the list shows it: its texts as stored (trimmed) in its part's arena,
+    // its dates as yyyymmdd (0 for none).
     struct Row {
         uint32_t recno;
         uint32_t at;   // where its texts begin in the arena
@@ -59,32 +59,31 @@ private:
         int32_t admission, discharge;
         int32_t stay;
     };
-
-    // Storage the threads that fill it are the first to write, a page each where it
-    // lands, rather than this thread zeroing it first.
-    template <class T>
-    struct Unset : std::allocator<T> {
-        template <class U>
-        struct rebind {
-            using other = Unset<U>;
-        };
-        template <class U, class... A>
-        void construct(U* p, A&&... a) {
-            if constexpr (sizeof...(A) == 0) ::new (static_cast<void*>(p)) U;
-            else ::new (static_cast<void*>(p)) U(std::forward<A>(a)...);
-        }
+    // The snapshot as the scan's ranges took it, each range's rows in a part of their own
+    // (the rows of a part follow those of the part before): a copy into one place would
+    // cost as much again as the reading.
+    struct Part {
+        std::vector<Row> rows;
+        std::string arena;
     };
 
     dbf::Table& table_;
     dbf::CodePage cp_;
-    std::vector<char, Unset<char>> arena_;
-    std::vector<Row, Unset<Row>> rows_;
+    std::vector<Part> parts_;
+    std::vector<uint32_t> firsts_;   // the snapshot row each part begins at
+    size_t rowCount_ = 0;
     std::vector<uint32_t> listed_;   // rows of the snapshot, in stored order
 
-    std::string_view hc(const Row& r) const { return {arena_.data() + r.at, r.hc}; }
-    std::string_view doc(const Row& r) const { return {arena_.data() + r.at + r.hc, r.doc}; }
-    std::string_view apell(const Row& r) const { return {arena_.data() + r.at + r.hc + r.doc, r.apell}; }
-    std::string_view nomb(const Row& r) const { return {arena_.data() + r.at + r.hc + r.doc + r.apell, r.nomb}; }
+    // The part and row of a snapshot row.
+    std::pair<const Part*, const Row*> at(uint32_t row) const;
+    static std::string_view hc(const Part& p, const Row& r) { return {p.arena.data() + r.at, r.hc}; }
+    static std::string_view doc(const Part& p, const Row& r) { return {p.arena.data() + r.at + r.hc, r.doc}; }
+    static std::string_view apell(const Part& p, const Row& r) {
+        return {p.arena.data() + r.at + r.hc + r.doc, r.apell};
+    }
+    static std::string_view nomb(const Part& p, const Row& r) {
+        return {p.arena.data() + r.at + r.hc + r.doc + r.apell, r.nomb};
+    }
 };
 
 }  // namespace registration

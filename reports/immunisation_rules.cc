@@ -1,6 +1,7 @@
 #include "reports/immunisation_rules.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <stdexcept>
 #include <unordered_set>
@@ -30,25 +31,50 @@ uint64_t pack6(std::string_view code) {
     return v;
 }
 
-// The tested codes packed, in ascending order, with their ids.
-const std::vector<std::pair<uint64_t, uint8_t>>& packedCodes() {
-    static const std::vector<std::pair<uint64_t, uint8_t>> packed = [] {
-        std::vector<std::pair<uint64_t, uint8_t>> v;
-        for (size_t i = 0; i < testedCodes().size(); ++i)
-            v.emplace_back(pack6(padded(testedCodes()[i], 6)), static_cast<uint8_t>(i + 1));
-        std::sort(v.begin(), v.end());
+// A few packed texts with their small numbers, each found in a probe or two: every code
+// slot of every record is looked up here.
+template <class Value, size_t kSlots>
+class PackedIds {
+public:
+    void add(uint64_t key, Value value) {
+        size_t s = slot(key);
+        while (used_[s]) s = (s + 1) % kSlots;
+        used_[s] = true;
+        keys_[s] = key;
+        values_[s] = value;
+    }
+    Value find(uint64_t key, Value none) const {
+        for (size_t s = slot(key); used_[s]; s = (s + 1) % kSlots)
+            if (keys_[s] == key) return values_[s];
+        return none;
+    }
+
+private:
+    static size_t slot(uint64_t key) { return static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> 40) % kSlots; }
+    std::array<uint64_t, kSlots> keys_{};
+    std::array<Value, kSlots> values_{};
+    std::array<bool, kSlots> used_{};
+};
+
+// The tested codes packed, with their ids.
+const PackedIds<uint8_t, 128>& packedCodes() {
+    static const PackedIds<uint8_t, 128> ids = [] {
+        PackedIds<uint8_t, 128> v;
+        for (size_t i = 0; i < testedCodes().size(); ++i) v.add(pack6(padded(testedCodes()[i], 6)), static_cast<uint8_t>(i + 1));
         return v;
     }();
-    return packed;
+    return ids;
 }
 
 uint8_t codeId(std::string_view codigo) {
     // Every tested code begins with a 9 or a Z.
     if (codigo.size() != 6 || (codigo[0] != '9' && codigo[0] != 'Z')) return 0;
-    const uint64_t v = pack6(codigo);
-    const auto& p = packedCodes();
-    auto it = std::lower_bound(p.begin(), p.end(), std::make_pair(v, uint8_t{0}));
-    return it != p.end() && it->first == v ? it->second : 0;
+    // Read as words, never through a copy on the stack, which would stall the load.
+    uint32_t lo;
+    uint16_t hi;
+    std::memcpy(&lo, codigo.data(), 4);
+    std::memcpy(&hi, codigo.data() + 4, 2);
+    return packedCodes().find(lo | uint64_t{hi} << 32, 0);
 }
 
 uint8_t idOf(const std::string& code) {
@@ -64,19 +90,18 @@ uint32_t pack3(std::string_view s) {
 }
 
 Lab labOf(std::string_view labconf) {
-    static const std::vector<std::pair<uint32_t, Lab>> packed = [] {
+    static const PackedIds<Lab, 128> ids = [] {
         const char* names[] = {"", "1", "2", "3", "D1", "D2", "D3", "DU", "DA", "DDA", "B1", "B2", "B3", "BU", "BDA",
                                "G", "P", "ST", "CE", "AER", "TER", "FRO", "RSA", "OTR", "TS", "HSH", "PNP", "M",
                                "BOM", "DCI", "EST"};
-        std::vector<std::pair<uint32_t, Lab>> v;
-        for (size_t i = 0; i < std::size(names); ++i) v.emplace_back(pack3(padded(names[i], 3)), static_cast<Lab>(i));
-        std::sort(v.begin(), v.end());
+        PackedIds<Lab, 128> v;
+        for (size_t i = 0; i < std::size(names); ++i) v.add(pack3(padded(names[i], 3)), static_cast<Lab>(i));
         return v;
     }();
     if (labconf.size() != 3) return Other;
-    const uint32_t v = pack3(labconf);
-    auto it = std::lower_bound(packed.begin(), packed.end(), std::make_pair(v, Lab::Blank));
-    return it != packed.end() && it->first == v ? it->second : Other;
+    uint16_t lo;
+    std::memcpy(&lo, labconf.data(), 2);
+    return ids.find(lo | uint32_t{static_cast<unsigned char>(labconf[2])} << 16, Other);
 }
 
 // The comorbidity list, by the length of its entries.
@@ -407,12 +432,16 @@ Features features(const std::array<SlotBytes, 6>& slots, int edad, std::string_v
         char* c = f.ncodigo + 10 * n;
         char* b = f.llabconf + 4 * n;
         if (n) l[-1] = c[-1] = b[-1] = ';';
+        // Each text from the slot's bytes (a copy of one just written would stall).
         put(l, s.diagnost, 1);
         put(l + 1, s.codigo, 6);
         put(l + 7, s.labconf, 3);
-        std::memcpy(c, l + 1, 9);
-        std::memcpy(b, l + 7, 3);
-        const std::string_view code(l + 1, 6), lab(l + 7, 3);
+        put(c, s.codigo, 6);
+        put(c + 6, s.labconf, 3);
+        put(b, s.labconf, 3);
+        // The record's own bytes where they have the width, rather than their copies just made.
+        const std::string_view code = s.codigo.size() == 6 ? s.codigo : std::string_view(l + 1, 6);
+        const std::string_view lab = s.labconf.size() == 3 ? s.labconf : std::string_view(l + 7, 3);
         Features::Slot& slot = f.slots[n];
         slot.type = l[0];
         slot.code = codeId(code);
@@ -436,6 +465,9 @@ Counting::Counting(const RuleSet& set, const dbf::Date& periodEnd) : set_(&set) 
     for (const Rule& r : set.rules)
         for (int a = std::max(r.ageFrom, 0); a <= std::min(r.ageTo, top + 1); ++a)
             byAge_[static_cast<size_t>(a)].push_back(&r);
+    masksByAge_.resize(byAge_.size());
+    for (size_t a = 0; a < byAge_.size(); ++a)
+        for (const Rule* r : byAge_[a]) masksByAge_[a].push_back(r->idMask);
 }
 
 bool Counting::holds(const Rule& r, const Features& f) const {
@@ -488,7 +520,12 @@ int Counting::hitsOf(const Rule& r, const Features& f) const {
 
 void Counting::count(const Features& f, std::span<int64_t* const> rows) const {
     const size_t a = static_cast<size_t>(std::clamp(f.ledad, 0, static_cast<int>(byAge_.size()) - 1));
-    for (const Rule* r : byAge_[a]) {
+    const std::vector<const Rule*>& rules = byAge_[a];
+    const std::vector<uint32_t>& masks = masksByAge_[a];
+    for (size_t i = 0; i < rules.size(); ++i) {
+        // Most rules test codes the record has not: their test is one word.
+        if (!(masks[i] & f.codes)) continue;
+        const Rule* r = rules[i];
         if (f.ledad < r->ageFrom || f.ledad > r->ageTo) continue;
         if (const int h = hitsOf(*r, f))
             for (int64_t* row : rows) row[r->column - 1] += h;

@@ -123,6 +123,7 @@ public:
 private:
     const RuleSet* set_;
     std::vector<std::vector<const Rule*>> byAge_;   // coded age (capped) -> its rules
+    std::vector<std::vector<uint32_t>> masksByAge_;  // their codes' bits, beside them
     bool cutoffAfter_, cutoffBefore_;
     bool holds(const Rule& r, const Features& f) const;
     int hitsOf(const Rule& r, const Features& f) const;

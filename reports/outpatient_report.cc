@@ -7,10 +7,12 @@
 #include <unordered_map>
 
 #include "core/text.h"
+#include "dbf/scan.h"
 #include "dbf/table.h"
 #include "reports/caption.h"
 #include "reports/per_level.h"
 #include "reports/qor_tables.h"
+#include "reports/short_keys.h"
 #include "reports/source.h"
 #include "reports/stored_number.h"
 
@@ -76,6 +78,58 @@ struct RowCode {
     std::string codigo, descrip;
 };
 
+// What a range of attentions read on a thread adds up: its row codes and establishment
+// codes in the order it met them (with the stored row of the first attention of each),
+// the counts by both, the attentions read in the period and scope, and the ages no band
+// holds (after how many of those attentions).
+struct Part {
+    struct Met {
+        std::string key;
+        std::string row;
+    };
+    std::vector<Met> codes, groups;
+    std::vector<std::vector<Counts>> counts;   // by group, then code
+    std::vector<std::vector<char>> has;         // the code met an attention of the group
+    size_t visited = 0;
+    std::vector<std::pair<size_t, long>> ages;
+
+    int code(std::string_view key, const char* row, size_t length) { return met(codes, codeIndex, key, row, length); }
+    int group(std::string_view key, const char* row, size_t length) {
+        const int g = met(groups, groupIndex, key, row, length);
+        if (counts.size() < groups.size()) {
+            counts.resize(groups.size());
+            has.resize(groups.size());
+        }
+        return g;
+    }
+    Counts& count(int g, int c) {
+        std::vector<Counts>& byCode = counts[static_cast<size_t>(g)];
+        std::vector<char>& seen = has[static_cast<size_t>(g)];
+        if (byCode.size() <= static_cast<size_t>(c)) {
+            byCode.resize(static_cast<size_t>(c) + 1);
+            seen.resize(static_cast<size_t>(c) + 1);
+        }
+        seen[static_cast<size_t>(c)] = 1;
+        return byCode[static_cast<size_t>(c)];
+    }
+
+private:
+    // The keys met by their numbers: codes in words, any longer in a map.
+    struct Index {
+        ShortKeys codes;
+        std::unordered_map<std::string, int> longer;
+    };
+    Index codeIndex, groupIndex;
+
+    static int met(std::vector<Met>& list, Index& index, std::string_view key, const char* row, size_t length) {
+        const int next = static_cast<int>(list.size());
+        const int at = key.size() <= ShortKeys::kLongest ? index.codes.add(key, next)
+                                                          : index.longer.try_emplace(std::string(key), next).first->second;
+        if (at == next) list.push_back({std::string(key), std::string(row, length)});
+        return at;
+    }
+};
+
 // One read of the attentions the run's period, scope and criteria admit, added up by
 // establishment code and row code.
 class Tally {
@@ -100,77 +154,126 @@ public:
         }
         if (kind_.id == 'C') financia_ = RelatedTable::read(ctx_.tables, "financia", "financia");
 
+        // The attentions are read on the scan's threads, each range of rows into a tally of
+        // its own (its row codes and establishments numbered in the order it met them);
+        // then the ranges are taken in record order, so that the codes and establishments
+        // get their numbers, and the messages are said, as one read in record order gives
+        // them.
         const size_t all = src_.table().recordCount();
         const size_t length = static_cast<size_t>(src_.table().recordLength());
-        size_t visited = 0;
-        int lastGroup = -1;
-        std::string lastEstab;
-        int lastCode = -1;
-        std::string lastCodeText;
-        src_.table().forEach([&](const dbf::RowView& r) {
-            const char* row = r.data();
-            if (!periodAndScope.test(row)) return;
-            if (++visited % 2000 == 0) {
-                char b[96];
-                std::snprintf(b, sizeof b, "- Contabilizando registros: %8zu de %8zu registros.", visited, all);
-                ctx_.ui.status(b, -1);
+        // An attention of the code 99344 or of "AE" in some slot (its three fields one
+        // after another) does not count. Where a slot's fields lie one after another in
+        // the row, as they do, its bytes are read in place.
+        // Where the six slots lie one after another in the row, each of its three fields
+        // one after another, as they do, the slots' bytes are searched in place, a match
+        // counting only inside one slot.
+        const int first = slots.each[0].diagnost.offset;
+        const int width = slots.each[0].diagnost.length + slots.each[0].codigo.length + slots.each[0].labconf.length;
+        bool inPlace = width <= 10;
+        for (size_t i = 0; i < slots.each.size(); ++i) {
+            const AttentionSlots::Slot& slot = slots.each[i];
+            inPlace = inPlace && slot.diagnost.nullByte < 0 && slot.codigo.nullByte < 0 && slot.labconf.nullByte < 0 &&
+                      slot.diagnost.offset == first + static_cast<int>(i) * width &&
+                      slot.codigo.offset == slot.diagnost.offset + slot.diagnost.length &&
+                      slot.labconf.offset == slot.codigo.offset + slot.codigo.length &&
+                      slot.labconf.offset + slot.labconf.length == slot.diagnost.offset + width;
+        }
+        const auto excluded = [&slots, inPlace, first, width](const char* row) {
+            if (inPlace) {
+                const std::string_view all(row + first, static_cast<size_t>(6 * width));
+                for (std::string_view pattern : {std::string_view("99344 "), std::string_view("AE ")})
+                    for (size_t at = all.find(pattern); at != std::string_view::npos; at = all.find(pattern, at + 1))
+                        if (at % static_cast<size_t>(width) + pattern.size() <= static_cast<size_t>(width)) return true;
+                return false;
             }
-            const std::string_view ficha = storedBytes(fichafam, row).substr(0, 3);
-            if (ficha == "APP" || ficha == "AMS" || ficha == "AAA") return;
             char text[6 * 11];
             size_t n = 0;
             for (const AttentionSlots::Slot& slot : slots.each) {
                 for (const StoredText* c : {&slot.diagnost, &slot.codigo, &slot.labconf}) {
-                    const std::string_view b = storedBytes(*c, row);
-                    const size_t room = std::min(b.size(), sizeof text - n - 1);
-                    std::copy_n(b.data(), room, text + n);
+                    const std::string_view bytes = storedBytes(*c, row);
+                    const size_t room = std::min(bytes.size(), sizeof text - n - 1);
+                    std::copy_n(bytes.data(), room, text + n);
                     n += room;
                 }
                 text[n++] = ',';
             }
             const std::string_view joined(text, n);
-            if (joined.find("99344 ") != std::string_view::npos || joined.find("AE ") != std::string_view::npos) return;
+            return joined.find("99344 ") != std::string_view::npos || joined.find("AE ") != std::string_view::npos;
+        };
+        const dbf::Scan scan(src_.table());
+        const std::shared_ptr<const dbf::Schema>& schema = scan.schemaPtr();
+        std::vector<Part> parts = scan.each<Part>([&](Part& b, const dbf::Row& stored) {
+            const char* row = stored.data();
+            if (!periodAndScope.test(row)) return;
+            ++b.visited;
+            const std::string_view ficha = storedBytes(fichafam, row).substr(0, 3);
+            if (ficha == "APP" || ficha == "AMS" || ficha == "AAA") return;
+            if (excluded(row)) return;
             const std::string_view attendance = type.get(row);
-            if (attendance != "N" && attendance != "C" && attendance != "R") return;
+            const char kindOfAttendance = attendance.size() == 1 ? attendance[0] : 0;
+            if (kindOfAttendance != 'N' && kindOfAttendance != 'C' && kindOfAttendance != 'R') return;
             if (!population.test(row)) return;
 
             int at;
             if (kind_.id == 'A') {
-                const long age = wholeNumber(edad, r, edadField);
+                const long age = wholeNumber(edad, dbf::RowView(schema, row, stored.recno()), edadField);
                 at = -1;
                 for (size_t i = 0; i < bands.size() && at < 0; ++i)
                     if (bands[i].ini <= age && age <= bands[i].fin) at = static_cast<int>(i);
                 if (at < 0) {
-                    char b[16];
-                    std::snprintf(b, sizeof b, "%10ld", age);
-                    ctx_.ui.status(b, -1);
+                    b.ages.push_back({b.visited, age});
                     return;
                 }
             } else {
-                const std::string_view c = code->get(row);
-                if (lastCode < 0 || c != lastCodeText) {
-                    lastCode = codeOf(c, row);
-                    lastCodeText = c;
-                }
-                at = lastCode;
+                at = b.code(code->get(row), row, length);
             }
-
-            const std::string_view estab = cod_estab.get(row);
-            if (lastGroup < 0 || estab != lastEstab) {
-                lastGroup = groupOf(estab, row, length);
-                lastEstab = estab;
-            }
-            Group& g = groups_[static_cast<size_t>(lastGroup)];
-            if (g.byCode.size() <= static_cast<size_t>(at)) {
-                g.byCode.resize(codes_.size());
-                g.has.resize(codes_.size());
-            }
-            Counts& counts = g.byCode[static_cast<size_t>(at)];
-            g.has[static_cast<size_t>(at)] = 1;
+            Counts& counts = b.count(b.group(cod_estab.get(row), row, length), at);
             const bool male = sexo.get(row) == "M";
-            if (attendance != "C") ++counts[male ? 0 : 1];
+            if (kindOfAttendance != 'C') ++counts[male ? 0 : 1];
             ++counts[male ? 2 : 3];
         });
+
+        size_t visited = 0;
+        std::vector<int> codeAt, groupAt;
+        for (const Part& b : parts) {
+            // The messages of the range's rows: its count every 2,000 attentions read in
+            // the period and scope, an age no band holds where its row was.
+            auto countUpTo = [&](size_t upTo) {
+                for (size_t next = (visited / 2000 + 1) * 2000; next <= upTo; next += 2000) {
+                    char m[96];
+                    std::snprintf(m, sizeof m, "- Contabilizando registros: %8zu de %8zu registros.", next, all);
+                    ctx_.ui.status(m, -1);
+                }
+            };
+            const size_t before = visited;
+            for (const auto& [at, age] : b.ages) {
+                countUpTo(before + at);
+                visited = before + at;
+                char m[16];
+                std::snprintf(m, sizeof m, "%10ld", age);
+                ctx_.ui.status(m, -1);
+            }
+            countUpTo(before + b.visited);
+            visited = before + b.visited;
+
+            codeAt.clear();
+            for (const Part::Met& c : b.codes) codeAt.push_back(codeOf(c.key, c.row.data()));
+            groupAt.clear();
+            for (const Part::Met& g : b.groups) groupAt.push_back(groupOf(g.key, g.row.data(), length));
+            for (size_t local = 0; local < b.counts.size(); ++local) {
+                Group& g = groups_[static_cast<size_t>(groupAt[local])];
+                for (size_t c = 0; c < b.counts[local].size(); ++c) {
+                    if (!b.has[local][c]) continue;
+                    const size_t at = kind_.id == 'A' ? c : static_cast<size_t>(codeAt[c]);
+                    if (g.byCode.size() <= at) {
+                        g.byCode.resize(codes_.size());
+                        g.has.resize(codes_.size());
+                    }
+                    g.has[at] = 1;
+                    for (size_t k = 0; k < 4; ++k) g.byCode[at][k] += b.counts[local][c][k];
+                }
+            }
+        }
     }
 
     // The work-table rows of a pass: per unit of the establishments its scope admits, the
@@ -301,6 +404,9 @@ ReportOutcome r_gene11(core::Context& ctx, const FilterView& view, const std::st
 
     const Kind* kind = kindOf(creporte);
     std::optional<Tally> tally;
+    // The passes' work tables are made while the attentions are read.
+    std::optional<WorkTablesAhead> tables;
+    if (kind) tables.emplace(ctx, workFields(), perLevelPassCount(ctx.session));
     if (kind) {
         try {
             // `SetFilterX` of the widest pass and `f_Validado`: every later pass selects
@@ -326,7 +432,7 @@ ReportOutcome r_gene11(core::Context& ctx, const FilterView& view, const std::st
         // of each establishment: the attentions were read within the period already.
         RecordFilter scope = FilterCad(ctx.session).periodAndScope();
         scope.period.reset();
-        WorkTable trabajo(ctx, workFields());
+        WorkTable trabajo = tables->take();
         trabajo.append(tally->rows(cpresenta, ladata.compile(scope), trabajo));
         trabajo.order(cpresenta);
         SendExcel(run, {cpresenta, &trabajo, columnsOf(*kind)});

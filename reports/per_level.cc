@@ -4,6 +4,7 @@
 
 #include "core/desktop_opener.h"
 #include "core/text.h"
+#include "dbf/error.h"
 #include "reports/caption.h"
 #include "reports/unit_names.h"
 #include "core/table_export.h"
@@ -106,6 +107,8 @@ std::vector<int> perLevelPasses(int vmnivel) {
     }
 }
 
+size_t perLevelPassCount(const core::Session& s) { return perLevelPasses(levelOf(s.vm._vmnivel)).size(); }
+
 void ProcesosPorNivel(core::Session& s, const std::function<void(int cpresenta)>& p_ReportesX) {
     const int scope = levelOf(s.vm._vmnivel);
     Narrowing back(s);
@@ -142,6 +145,28 @@ WorkTable::WorkTable(const core::Context& ctx, std::vector<dbf::Field> own)
     : file_(ctx), table_(dbf::Table::create(file_.path(), workFields(std::move(own)))) {}
 
 void WorkTable::append(std::vector<dbf::Record> rows) { table_.appendAll(rows); }
+
+WorkTablesAhead::WorkTablesAhead(const core::Context& ctx, std::vector<dbf::Field> own, size_t count)
+    : made_(count), maker_([this, &ctx, own = std::move(own)] {
+          try {
+              for (std::optional<WorkTable>& t : made_) t.emplace(ctx, own);
+          } catch (...) {
+              failure_ = std::current_exception();
+          }
+      }) {}
+
+WorkTablesAhead::~WorkTablesAhead() {
+    if (maker_.joinable()) maker_.join();
+}
+
+WorkTable WorkTablesAhead::take() {
+    if (maker_.joinable()) maker_.join();
+    if (next_ >= made_.size() || !made_[next_]) {
+        if (failure_) std::rethrow_exception(failure_);
+        throw dbf::Error(dbf::ErrorCode::Io, "", "No hay más tablas de trabajo");
+    }
+    return std::move(*made_[next_++]);
+}
 
 void WorkTable::order(int cpresenta) {
     rows_ = table_.readAll();

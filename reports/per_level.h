@@ -16,10 +16,12 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "core/context.h"
@@ -41,6 +43,8 @@ namespace reports {
 void ProcesosPorNivel(core::Session& s, const std::function<void(int cpresenta)>& p_ReportesX);
 // The pass levels alone, in order.
 std::vector<int> perLevelPasses(int vmnivel);
+// How many passes ProcesosPorNivel runs at the session's scope.
+size_t perLevelPassCount(const core::Session& s);
 
 // The unit codes of an establishment, as its own table stores them.
 struct UnitCodes {
@@ -69,6 +73,24 @@ private:
     TempFile file_;
     dbf::Table table_;
     std::vector<dbf::Record> rows_;
+};
+
+// Work tables made on a thread of their own while the run reads its records (each is
+// written to disk when made, which takes the disk's while): the passes take them in order.
+class WorkTablesAhead {
+public:
+    WorkTablesAhead(const core::Context& ctx, std::vector<dbf::Field> own, size_t count);
+    ~WorkTablesAhead();
+    WorkTablesAhead(const WorkTablesAhead&) = delete;
+    WorkTablesAhead& operator=(const WorkTablesAhead&) = delete;
+    // The next one; throws what making it threw.
+    WorkTable take();
+
+private:
+    std::vector<std::optional<WorkTable>> made_;
+    std::exception_ptr failure_;
+    std::thread maker_;
+    size_t next_ = 0;
 };
 
 // `RegNiveles`: fills the unit codes of a work-table row that the pass level needs

@@ -9,10 +9,10 @@ bool isAttentionTable(std::string_view table) { return dbf::sameName(table, kAtt
 
 QorTables QorTables::load(const core::TableSet& tables) {
     QorTables q;
-    q.establec = RelatedTable::read(tables, "establec", "cod_estab");
-    q.tablaups = RelatedTable::read(tables, "tablaups", "cod_servsa");
-    q.tabetnia = RelatedTable::read(tables, "tabetnia", "cod_etni");
-    q.mstrpers = RelatedTable::read(tables, "mstrpers", "plaza");
+    allAtOnce({[&] { q.establec = RelatedTable::read(tables, "establec", "cod_estab"); },
+               [&] { q.tablaups = RelatedTable::read(tables, "tablaups", "cod_servsa"); },
+               [&] { q.tabetnia = RelatedTable::read(tables, "tabetnia", "cod_etni"); },
+               [&] { q.mstrpers = RelatedTable::read(tables, "mstrpers", "plaza"); }});
     return q;
 }
 
@@ -47,11 +47,9 @@ AttentionSlots AttentionSlots::of(const dbf::Schema& s) {
     return a;
 }
 
-std::string_view storedBytes(const StoredText& c, const char* row) {
+std::string_view blankBytes(const StoredText& c) {
     static const std::string blanks(255, ' ');
-    if (c.nullByte >= 0 && (static_cast<unsigned char>(row[c.nullByte]) & c.nullMask))
-        return std::string_view(blanks).substr(0, static_cast<size_t>(c.length));
-    return std::string_view(row + c.offset, static_cast<size_t>(c.length));
+    return std::string_view(blanks).substr(0, static_cast<size_t>(c.length));
 }
 
 }  // namespace reports

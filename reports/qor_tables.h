@@ -58,6 +58,10 @@ struct AttentionSlots {
 };
 
 // A text column's stored bytes, blanks kept (blanks for a null value).
-std::string_view storedBytes(const StoredText& c, const char* row);
+std::string_view blankBytes(const StoredText& c);
+inline std::string_view storedBytes(const StoredText& c, const char* row) {
+    if (c.isNull(row)) return blankBytes(c);
+    return std::string_view(row + c.offset, static_cast<size_t>(c.length));
+}
 
 }  // namespace reports

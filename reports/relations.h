@@ -8,10 +8,12 @@
 #include <string_view>
 #include <map>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "core/tables.h"
 #include "dbf/record.h"
+#include "reports/short_keys.h"
 
 namespace reports {
 
@@ -37,18 +39,16 @@ public:
 
 private:
     std::vector<dbf::Record> rows_;
-    // Each distinct key with its first row, in an open-addressing table of keys packed
-    // into two words (codes are short): a report pass looks up two or three keys of
-    // every record. Longer keys, which no code has, go to a plain map.
-    struct Slot {
-        uint64_t lo = 0, hi = 0;
-        int32_t length = -1;   // -1: free
-        int32_t row = -1;
-    };
-    std::vector<Slot> slots_;
-    size_t mask_ = 0;
+    // Each distinct key with its first row: codes, which are short, packed into words (a
+    // report pass looks up two or three keys of every record); longer keys in a map.
+    ShortKeys short_;
     std::map<std::string, int, std::less<>> long_;
 };
+
+// Runs each step on a thread of its own and waits for them all (reading related tables,
+// which wait for the disk and the decoding); throws what the first step in their order
+// that failed threw.
+void allAtOnce(const std::vector<std::function<void()>>& steps);
 
 struct Relations {
     RelatedTable kabmesta;   // by `estcests`

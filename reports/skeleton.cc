@@ -1,6 +1,9 @@
 #include "reports/skeleton.h"
 
 #include <ctime>
+#include <exception>
+#include <optional>
+#include <thread>
 
 #include "core/dates.h"
 #include "core/desktop_opener.h"
@@ -13,6 +16,14 @@
 
 namespace reports {
 namespace {
+
+// A thread of the run's, joined however the run ends.
+struct JoinedThread {
+    std::thread thread;
+    ~JoinedThread() {
+        if (thread.joinable()) thread.join();
+    }
+};
 
 std::tm localDay(std::chrono::system_clock::time_point when) {
     std::time_t t = std::chrono::system_clock::to_time_t(when);
@@ -96,8 +107,32 @@ ReportOutcome runReport(core::Context& ctx, const FilterView& view, const Report
     // The work table: a fresh file of the definition's columns, erased however the run ends.
     TempFile work(ctx);
     run.cfiletmp0 = work.path();
-    dbf::Table trabajo = dbf::Table::create(run.cfiletmp0, def.workColumns);
     out.cfiletmp0 = run.cfiletmp0;
+    // Made on a thread of its own while the records are read (making a table waits for
+    // the disk).
+    std::optional<dbf::Table> trabajo;
+    std::exception_ptr failed;
+    JoinedThread maker{std::thread([&] {
+        try {
+            trabajo.emplace(dbf::Table::create(run.cfiletmp0, def.workColumns));
+        } catch (...) {
+            failed = std::current_exception();
+        }
+    })};
+    run.workTableMade = [&] {
+        if (maker.thread.joinable()) maker.thread.join();
+        if (failed) std::rethrow_exception(failed);
+    };
+    // The template is read meanwhile too.
+    std::optional<workbook::Workbook> opened;
+    std::exception_ptr unopened;
+    JoinedThread reader{std::thread([&] {
+        try {
+            opened.emplace(workbook::Workbook::open(*templ));
+        } catch (...) {
+            unopened = std::current_exception();
+        }
+    })};
 
     ctx.ui.status("Procesando ...", -1);
     {
@@ -107,18 +142,21 @@ ReportOutcome runReport(core::Context& ctx, const FilterView& view, const Report
         ReportSource ladata = def.filtered ? AbrirBD(ctx, table) : AbrirBD_materno(ctx, table);
         if (def.aggregate) def.aggregate(ladata, run);
     }
+    run.workTableMade();
 
     ctx.ui.status("Abriendo aplicación Excel.", -1);
     run.ccriterio = f_DescCriterio(ctx.session.vm, view);
     ctx.ui.status("Preparando la tabla del reporte", -1);
-    workbook::Workbook book = workbook::Workbook::open(*templ);
+    reader.thread.join();
+    if (unopened) std::rethrow_exception(unopened);
+    workbook::Workbook& book = *opened;
     workbook::Sheet& sheet = book.sheet(def.sheet);
     if (def.header)
         for (const HeaderCell& c : def.header(run)) sheet.setText(c.row, c.column, c.value);
     if (def.dateCell) sheet.setText(def.dateCell->row, def.dateCell->column, runDate(when));
     (def.writeRows ? def.writeRows : RowsWriter(writeResultRows))(book, sheet, def, run);
 
-    trabajo.close();
+    trabajo->close();
     work.erase();
     out.end = showReport(ctx, book, run.arch_xls, kNoExcelTitle, when, out.workbook);
     if (out.end == ReportEnd::Shown) ctx.ui.status("Listo....", -1);

@@ -13,6 +13,7 @@
 namespace reports {
 
 void storeResult(ReportRun& run, const std::function<std::vector<dbf::Record>(const dbf::Table& work)>& rows) {
+    run.workTableMade();
     dbf::Table work = dbf::Table::open(run.cfiletmp0);
     work.appendAll(rows(work));
     run.xDataReporte = {};

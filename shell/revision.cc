@@ -557,6 +557,7 @@ RevisionResult revisePass(core::Context& ctx, RecordTable which) {
                                  dbf::systemReason(errno));
         ReleaseLater oldTable(t.path());
         Progress progress(ctx.ui, start, t.recordCount());
+        core::ProgressCount line(ctx.progress, "Depurando", t.recordCount());
         FirstByHash rows(t.recordCount()), keys(t.recordCount());
         std::vector<Listed> listed;
 
@@ -687,6 +688,7 @@ RevisionResult revisePass(core::Context& ctx, RecordTable which) {
                     }
                     endRun(n);
                     progress.advance(batch.recnos.size());
+                    line.add(batch.recnos.size());
                 };
                 dbf::Scan(t).batches<Worked>(work, put);
             });

@@ -21,6 +21,10 @@ constexpr std::uint64_t kMaxPackageBytes = 256ull << 20;
 // A zip source that reads a list of pieces one after the other.
 struct ChainSource {
   std::vector<Piece> pieces;
+  // Pieces that are a deflate stream already: what it inflates to.
+  bool deflated = false;
+  std::uint32_t crc = 0;
+  std::uint64_t inflatedSize = 0;
   std::size_t piece = 0;
   std::uint64_t offset = 0;  // within the current piece
   zip_error_t error;
@@ -88,6 +92,14 @@ struct ChainSource {
         st->size = total;
         st->mtime = std::time(nullptr);
         st->valid |= ZIP_STAT_SIZE | ZIP_STAT_MTIME;
+        if (self->deflated) {
+          // libzip copies data that says it is deflated as it is.
+          st->comp_size = total;
+          st->size = self->inflatedSize;
+          st->crc = self->crc;
+          st->comp_method = ZIP_CM_DEFLATE;
+          st->valid |= ZIP_STAT_COMP_SIZE | ZIP_STAT_CRC | ZIP_STAT_COMP_METHOD;
+        }
         return sizeof(*st);
       }
       case ZIP_SOURCE_ERROR:
@@ -181,9 +193,10 @@ void ZipWriter::add(const std::string& name, std::string data) {
   add(name, std::move(pieces));
 }
 
-void ZipWriter::add(const std::string& name, std::vector<Piece> pieces) {
-  auto* chain = new ChainSource;
-  chain->pieces = std::move(pieces);
+namespace {
+
+// The source is the archive's from here on, also when adding it fails.
+zip_int64_t addChain(zip_t* za, const std::string& name, ChainSource* chain) {
   zip_error_t err;
   zip_error_init(&err);
   zip_source_t* src = zip_source_function_create(&ChainSource::callback, chain, &err);
@@ -192,13 +205,32 @@ void ZipWriter::add(const std::string& name, std::vector<Piece> pieces) {
     delete chain;
     throw Error("No se pudo preparar la parte " + name + " del libro");
   }
-  zip_int64_t idx = zip_file_add(archive_->za, name.c_str(), src, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8);
+  zip_int64_t idx = zip_file_add(za, name.c_str(), src, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8);
   if (idx < 0) {
     zip_source_free(src);
     throw Error("No se pudo agregar la parte " + name + " del libro");
   }
+  return idx;
+}
+
+}  // namespace
+
+void ZipWriter::add(const std::string& name, std::vector<Piece> pieces) {
+  auto* chain = new ChainSource;
+  chain->pieces = std::move(pieces);
+  const zip_int64_t idx = addChain(archive_->za, name, chain);
   zip_set_file_compression(archive_->za, static_cast<zip_uint64_t>(idx), ZIP_CM_DEFLATE,
                            static_cast<zip_uint32_t>(level_));
+}
+
+void ZipWriter::addDeflated(const std::string& name, std::vector<Piece> pieces, std::uint32_t crc,
+                            std::uint64_t size) {
+  auto* chain = new ChainSource;
+  chain->pieces = std::move(pieces);
+  chain->deflated = true;
+  chain->crc = crc;
+  chain->inflatedSize = size;
+  addChain(archive_->za, name, chain);
 }
 
 void ZipWriter::close(const std::string& display) {

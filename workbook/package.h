@@ -33,6 +33,9 @@ class ZipWriter {
 
   void add(const std::string& name, std::string data);
   void add(const std::string& name, std::vector<Piece> pieces);
+  // A part whose pieces are already one raw deflate stream, of `size` bytes and
+  // CRC-32 `crc` once inflated; it is stored as it is.
+  void addDeflated(const std::string& name, std::vector<Piece> pieces, std::uint32_t crc, std::uint64_t size);
   // Writes the archive; throws Error naming `display`.
   void close(const std::string& display);
 

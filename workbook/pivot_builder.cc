@@ -141,6 +141,11 @@ void PivotBuilder::value(std::size_t i, Kind kind, double number, const std::str
   }
 }
 
+bool PivotBuilder::reads(std::uint32_t column) const {
+  if (column < source_.column1 || column > source_.column2) return false;
+  return layout_.keepRecords || fields_[column - source_.column1].shown;
+}
+
 void PivotBuilder::feed(std::uint32_t row, std::span<const FeedCell> cells) {
   if (row <= source_.row1 || row > source_.row2) return;
   std::fill(byField_.begin(), byField_.end(), nullptr);

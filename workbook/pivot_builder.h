@@ -26,6 +26,8 @@ class PivotBuilder : public RowSink {
   ~PivotBuilder() override;
 
   void feed(std::uint32_t row, std::span<const FeedCell> cells) override;
+  // Without records, only the fields the table shows are read.
+  bool reads(std::uint32_t column) const override;
 
   const PivotLayout& layout() const { return layout_; }
   const Range& source() const { return source_; }

@@ -41,8 +41,11 @@ void SharedStrings::load(std::string_view text) {
     markup_.emplace(index, std::move(markup));
     // Only plain entries are shared with new cells, so a new cell never
     // picks up a template's rich formatting.
+    hashes_.push_back(0);
     if (plain) {
-      if (lookup(e.text, hashOf(e.text)) == kNone) insert(hashOf(e.text), index);
+      const std::uint64_t hash = hashOf(e.text);
+      hashes_[index] = hash;
+      if (lookup(e.text, hash) == kNone) insert(hash, index);
     }
   }
 }
@@ -74,7 +77,7 @@ void SharedStrings::insert(std::uint64_t hash, std::uint32_t index) {
     for (std::uint64_t slot : old) {
       if (slot == 0) continue;
       auto i = static_cast<std::uint32_t>(slot) - 1;
-      insert(hashOf(entries_[i].text), i);
+      insert(hashes_[i], i);
     }
   }
   const std::size_t mask = slots_.size() - 1;
@@ -84,11 +87,13 @@ void SharedStrings::insert(std::uint64_t hash, std::uint32_t index) {
   ++used_;
 }
 
-std::uint32_t SharedStrings::add(std::string_view text) {
-  std::uint64_t hash = hashOf(text);
+std::uint32_t SharedStrings::add(std::string_view text) { return add(text, hashOf(text)); }
+
+std::uint32_t SharedStrings::add(std::string_view text, std::uint64_t hash) {
   std::uint32_t found = lookup(text, hash);
   if (found != kNone) return found;
   entries_.push_back(Entry{std::string(text)});
+  hashes_.push_back(hash);
   auto index = static_cast<std::uint32_t>(entries_.size() - 1);
   insert(hash, index);
   return index;

@@ -7,6 +7,7 @@
 
 #include "workbook/error.h"
 #include "workbook/formula.h"
+#include "workbook/row_block.h"
 #include "workbook/sheet_impl.h"
 #include "workbook/xml_dom.h"
 #include "workbook/xml_text.h"
@@ -110,6 +111,42 @@ std::string foldText(std::string_view t) {
   return out;
 }
 
+// The XML of streamed cells, the same whether the row writer writes a cell at a time or
+// a block of rows on its threads.
+constexpr const char* kSharedCell = " t=\"s\"><v>";
+constexpr const char* kInlineCell = " t=\"inlineStr\"><is>";
+constexpr const char* kValueCell = "><v>";
+constexpr const char* kValueEnd = "</v></c>";
+
+void openRow(std::string& out, const std::string& rowText) {
+  out += "<row r=\"";
+  out += rowText;
+  out += "\">";
+}
+
+void openCell(std::string& out, const std::string& letters, const std::string& rowText, StyleId style,
+              const char* type) {
+  out += "<c r=\"";
+  out += letters;
+  out += rowText;
+  out += '"';
+  if (style) {
+    out += " s=\"";
+    xml::appendUInt(out, style);
+    out += '"';
+  }
+  out += type;
+}
+
+void inlineBody(std::string& out, std::string_view text) {
+  out += xml::needsPreserve(text) ? "<t xml:space=\"preserve\">" : "<t>";
+  xml::appendEscaped(out, text);
+  out += "</t></is></c>";
+}
+
+// The width auto-fit gives a number: its shortest text, at most 11 characters.
+std::uint32_t numberWidth(std::size_t length) { return static_cast<std::uint32_t>(std::min<std::size_t>(length, 11)); }
+
 struct SortValue {
   int kind = 4;  // 0 number, 1 text, 2 logical, 3 error, 4 empty
   double number = 0;
@@ -142,16 +179,29 @@ StyleId Context::dateTimeStyle(StyleId base) {
 
 namespace {
 
+std::string longText(std::uint32_t row, std::uint32_t column) {
+  return "El texto de la celda " + cellName(row, column) + " tiene más de 32.767 caracteres, el máximo de Excel";
+}
+
+std::string notANumber(std::uint32_t row, std::uint32_t column) {
+  return "El valor de la celda " + cellName(row, std::min(column, kMaxColumns)) + " no es un número válido";
+}
+
+std::string pastLastRow(const std::string& sheet) {
+  return "La hoja " + sheet + " pasa de la última fila de Excel (1.048.576)";
+}
+
+std::string pastLastColumn(std::uint32_t row, const std::string& sheet) {
+  return "La fila " + std::to_string(row) + " de la hoja " + sheet + " pasa de la última columna de Excel (XFD)";
+}
+
 // Whether the text is plain ASCII; throws Error when it is longer than a cell holds.
 bool checkText(std::string_view t, std::uint32_t row, std::uint32_t column) {
   bool ascii = true;
   for (char c : t) {
     if (static_cast<unsigned char>(c) >= 0x80) { ascii = false; break; }
   }
-  if (t.size() > 32767 && xml::utf16Length(t) > 32767) {
-    throw Error("El texto de la celda " + cellName(row, column) +
-                " tiene más de 32.767 caracteres, el máximo de Excel");
-  }
+  if (t.size() > 32767 && xml::utf16Length(t) > 32767) throw Error(longText(row, column));
   return ascii;
 }
 
@@ -373,7 +423,9 @@ void Sheet::Impl::feedRow(std::uint32_t, const Row& row, std::vector<FeedCell>& 
   }
 }
 
-void Sheet::Impl::serialize(std::string& head, std::FILE** stream, std::string& tail, bool selected) {
+void Sheet::Impl::serialize(std::string& head, WrittenRows& written, std::string& tail, bool selected) {
+  // Every row written, with the widths it had, before they are read below.
+  written = writer ? writer->state().finish() : WrittenRows{};
   pugi::xml_node root = dom.document_element();
   // Selected tab.
   pugi::xml_node views = xml::child(root, "sheetViews");
@@ -531,7 +583,6 @@ void Sheet::Impl::serialize(std::string& head, std::FILE** stream, std::string& 
       *out += *pending[next].text;
       if (pending[next].text == &dataOpen) {
         head += rowsXml;
-        *stream = writer ? writer->state().finish() : nullptr;
         out = &tail;
         tail = "</sheetData>";
       }
@@ -954,33 +1005,40 @@ RowWriter::RowWriter(Sheet::Impl& sheet, std::uint32_t firstRow) : state_(std::m
   state_->first = state_->row = firstRow;
   state_->file = std::tmpfile();
   if (!state_->file) throw Error("No se pudo crear un archivo temporal para la hoja " + sheet.name);
+  state_->deflate = std::make_unique<ParallelDeflate>(
+      state_->file, kDeflateLevel, "No se pudo escribir el archivo temporal de la hoja " + sheet.name + " (¿disco lleno?)");
   state_->buffer.reserve(1 << 20);
   state_->rowText = std::to_string(firstRow);
 }
 
 RowWriter::~RowWriter() {
+  state_->deflate.reset();
   if (state_->file) std::fclose(state_->file);
 }
 
 std::uint32_t RowWriter::row() const { return state_->row; }
 
+// What is buffered goes to the threads as one chunk of the stream.
 void RowWriter::State::flush() {
   if (buffer.empty()) return;
-  if (std::fwrite(buffer.data(), 1, buffer.size(), file) != buffer.size()) {
-    throw Error("No se pudo escribir el archivo temporal de la hoja " + sheet->name +
-                " (¿disco lleno?)");
-  }
-  buffer.clear();
+  deflate->add(std::move(buffer));
+  buffer = std::string();
+  buffer.reserve(1 << 20);
 }
 
-std::FILE* RowWriter::State::finish() {
+WrittenRows RowWriter::State::finish() {
   if (open) {
     buffer += "</row>";
     open = false;
   }
   flush();
-  if (std::fflush(file) != 0) throw Error("No se pudo escribir el archivo temporal de la hoja " + sheet->name);
-  return file;
+  deflate->finish();
+  for (const auto& w : blockWidths) {
+    if (widths.size() < w->size()) widths.resize(w->size());
+    for (std::size_t c = 0; c < w->size(); ++c) widths[c] = std::max(widths[c], (*w)[c]);
+  }
+  blockWidths.clear();
+  return {file, deflate->crc(), deflate->size()};
 }
 
 StyleId RowWriter::State::columnStyle(std::uint32_t col) {
@@ -997,32 +1055,16 @@ StyleId RowWriter::State::columnStyle(std::uint32_t col) {
 }
 
 void RowWriter::State::begin(std::uint32_t col, StyleId style, const char* type) {
-  if (col > kMaxColumns) {
-    throw Error("La fila " + std::to_string(row) + " de la hoja " + sheet->name +
-                " pasa de la última columna de Excel (XFD)");
-  }
+  if (col > kMaxColumns) throw Error(pastLastColumn(row, sheet->name));
   if (!open) {
-    if (row > kMaxRows) {
-      throw Error("La hoja " + sheet->name + " pasa de la última fila de Excel (1.048.576)");
-    }
-    buffer += "<row r=\"";
-    buffer += rowText;
-    buffer += "\">";
+    if (row > kMaxRows) throw Error(pastLastRow(sheet->name));
+    openRow(buffer, rowText);
     open = true;
     lastRow = row;
   }
   while (letters.size() <= col) letters.push_back(letters.empty() ? std::string() : columnLetters(static_cast<std::uint32_t>(letters.size())));
-  buffer += "<c r=\"";
-  buffer += letters[col];
-  buffer += rowText;
-  buffer += '"';
   if (!style) style = columnStyle(col);
-  if (style) {
-    buffer += " s=\"";
-    xml::appendUInt(buffer, style);
-    buffer += '"';
-  }
-  buffer += type;
+  openCell(buffer, letters[col], rowText, style, type);
   if (!minColumn || col < minColumn) minColumn = col;
   if (col > maxColumn) maxColumn = col;
 }
@@ -1030,9 +1072,9 @@ void RowWriter::State::begin(std::uint32_t col, StyleId style, const char* type)
 RowWriter& RowWriter::text(std::string_view t, StyleId style) {
   State& s = *state_;
   std::uint32_t index = s.sheet->ctx->text(t, s.row, std::min(s.column, kMaxColumns));
-  s.begin(s.column, style, " t=\"s\"><v>");
+  s.begin(s.column, style, kSharedCell);
   xml::appendUInt(s.buffer, index);
-  s.buffer += "</v></c>";
+  s.buffer += kValueEnd;
   if (s.widths.size() <= s.column) s.widths.resize(s.column + 1);
   auto len = static_cast<std::uint32_t>(std::min<std::size_t>(t.size(), 255));
   if (len > s.widths[s.column]) s.widths[s.column] = len;
@@ -1045,10 +1087,8 @@ RowWriter& RowWriter::text(std::string_view t, StyleId style) {
 RowWriter& RowWriter::inlineText(std::string_view t, StyleId style) {
   State& s = *state_;
   std::string text = s.sheet->ctx->checkedText(t, s.row, std::min(s.column, kMaxColumns));
-  s.begin(s.column, style, " t=\"inlineStr\"><is>");
-  s.buffer += xml::needsPreserve(text) ? "<t xml:space=\"preserve\">" : "<t>";
-  xml::appendEscaped(s.buffer, text);
-  s.buffer += "</t></is></c>";
+  s.begin(s.column, style, kInlineCell);
+  inlineBody(s.buffer, text);
   if (s.widths.size() <= s.column) s.widths.resize(s.column + 1);
   auto len = static_cast<std::uint32_t>(std::min<std::size_t>(t.size(), 255));
   if (len > s.widths[s.column]) s.widths[s.column] = len;
@@ -1064,13 +1104,13 @@ RowWriter& RowWriter::inlineText(std::string_view t, StyleId style) {
 RowWriter& RowWriter::number(double v, StyleId style) {
   State& s = *state_;
   if (!std::isfinite(v)) {
-    throw Error("El valor de la celda " + cellName(s.row, std::min(s.column, kMaxColumns)) + " no es un número válido");
+    throw Error(notANumber(s.row, s.column));
   }
-  s.begin(s.column, style, "><v>");
+  s.begin(s.column, style, kValueCell);
   std::size_t before = s.buffer.size();
   xml::appendNumber(s.buffer, v);
-  auto len = static_cast<std::uint32_t>(std::min<std::size_t>(s.buffer.size() - before, 11));
-  s.buffer += "</v></c>";
+  const std::uint32_t len = numberWidth(s.buffer.size() - before);
+  s.buffer += kValueEnd;
   if (s.widths.size() <= s.column) s.widths.resize(s.column + 1);
   if (len > s.widths[s.column]) s.widths[s.column] = len;
   if (!s.sheet->sinks.empty()) s.pending.push_back(FeedCell{s.column, CellType::Number, v, 0});
@@ -1088,9 +1128,9 @@ RowWriter& RowWriter::boolean(bool v, StyleId style) {
 }
 
 void RowWriter::State::serialCell(double v, StyleId style, std::uint32_t minWidth, CellType type) {
-  begin(column, style, "><v>");
+  begin(column, style, kValueCell);
   xml::appendNumber(buffer, v);
-  buffer += "</v></c>";
+  buffer += kValueEnd;
   if (widths.size() <= column) widths.resize(column + 1);
   widths[column] = std::max<std::uint32_t>(widths[column], minWidth);
   if (!sheet->sinks.empty()) pending.push_back(FeedCell{column, type, v, 0});
@@ -1145,6 +1185,170 @@ void RowWriter::endRow() {
   ++s.row;  // past the last row, the next cell reports the limit
   s.rowText = std::to_string(s.row);
   s.column = 1;
+}
+
+namespace {
+
+// A block's rows as the row writer writes them cell by cell; `shared` gives the block's
+// strings their places in the workbook's table, `plain` and `dated` the formats of
+// cells without their own.
+void writeBlock(const RowBlock& b, std::uint32_t first, const std::vector<std::uint32_t>& shared,
+                const std::vector<StyleId>& plain, const std::vector<StyleId>& dated, std::vector<std::uint32_t>& widths,
+                std::string& out) {
+  std::vector<std::string> letters(b.lastColumn() + 1);
+  for (std::uint32_t c = b.firstColumn(); c && c <= b.lastColumn(); ++c) letters[c] = columnLetters(c);
+  widths.assign(b.lastColumn() + 1, 0);
+  out.reserve(b.cells().size() * 24 + b.rows() * 16);
+  const std::vector<RowBlock::Cell>& cells = b.cells();
+  std::string rowText;
+  std::uint32_t start = 0;
+  for (std::uint32_t r = 0; r < b.rows(); ++r) {
+    const std::uint32_t end = b.rowEnds()[r];
+    if (end == start) continue;
+    rowText = std::to_string(first + r);
+    openRow(out, rowText);
+    for (std::uint32_t i = start; i < end; ++i) {
+      const RowBlock::Cell& c = cells[i];
+      StyleId style = c.style;
+      if (!style && c.type == RowBlock::Type::Date) style = dated[c.column];
+      if (!style) style = plain[c.column];
+      switch (c.type) {
+        case RowBlock::Type::Shared:
+          openCell(out, letters[c.column], rowText, style, kSharedCell);
+          xml::appendUInt(out, shared[c.text]);
+          out += kValueEnd;
+          break;
+        case RowBlock::Type::Inline:
+          openCell(out, letters[c.column], rowText, style, kInlineCell);
+          inlineBody(out, b.ownText(c.text));
+          break;
+        case RowBlock::Type::Number: {
+          openCell(out, letters[c.column], rowText, style, kValueCell);
+          const std::size_t before = out.size();
+          xml::appendNumber(out, c.number);
+          widths[c.column] = std::max(widths[c.column], numberWidth(out.size() - before));
+          out += kValueEnd;
+          break;
+        }
+        case RowBlock::Type::Date:
+          openCell(out, letters[c.column], rowText, style, kValueCell);
+          xml::appendNumber(out, c.number);
+          out += kValueEnd;
+          break;
+      }
+    }
+    out += "</row>";
+    start = end;
+  }
+}
+
+}  // namespace
+
+void RowWriter::put(RowBlock&& block) {
+  State& s = *state_;
+  Sheet::Impl& sheet = *s.sheet;
+  if (s.open || s.column != 1) throw Error("La hoja " + sheet.name + " recibe filas en medio de una fila");
+  const std::uint32_t first = s.row;
+  const std::vector<std::uint32_t>& ends = block.rowEnds();
+
+  // The first cell the calls one by one would refuse: one the block found, or the first
+  // of a row past the sheet's last.
+  std::size_t pastLast = SIZE_MAX;
+  std::uint32_t beyond = first + block.rows() > kMaxRows + 1 ? std::max(first, kMaxRows + 1) - first : block.rows();
+  for (std::uint32_t r = beyond; r < block.rows(); ++r) {
+    const std::uint32_t start = r == 0 ? 0 : ends[r - 1];
+    if (ends[r] > start) {
+      pastLast = start;
+      break;
+    }
+  }
+  if (const auto& f = block.failure(); f && f->cell <= pastLast) {
+    const std::uint32_t row = first + f->row;
+    switch (f->kind) {
+      case RowBlock::Failure::Kind::LongText: throw Error(longText(row, std::min(f->column, kMaxColumns)));
+      case RowBlock::Failure::Kind::NotANumber: throw Error(notANumber(row, f->column));
+      case RowBlock::Failure::Kind::BadDate: throw Error(f->message);
+      case RowBlock::Failure::Kind::PastLastColumn: throw Error(pastLastColumn(row, sheet.name));
+    }
+  }
+  if (pastLast != SIZE_MAX) throw Error(pastLastRow(sheet.name));
+
+  // What depends on the rows before: the shared strings, in the order the cells first
+  // use them, and the formats of cells without their own.
+  Context& ctx = *sheet.ctx;
+  std::vector<std::uint32_t> shared(block.strings().size());
+  block.strings().addTo(ctx.strings, [&](std::uint32_t i, std::uint32_t index) { shared[i] = index; });
+  std::vector<StyleId> plain(block.lastColumn() + 1, 0), dated(block.lastColumn() + 1, 0);
+  for (std::uint32_t c = block.firstColumn(); c && c <= block.lastColumn(); ++c) plain[c] = s.columnStyle(c);
+  for (std::uint32_t c : block.dateColumns()) dated[c] = ctx.dateStyle(s.columnStyle(c));
+
+  if (!sheet.sinks.empty()) {
+    std::vector<char> read(block.lastColumn() + 1, 0);
+    std::uint32_t lastRead = 0;
+    for (std::uint32_t c = block.firstColumn(); c && c <= block.lastColumn(); ++c)
+      for (RowSink* sink : sheet.sinks)
+        if (sink->reads(c)) read[c] = 1, lastRead = c;
+    std::vector<FeedCell> feed;
+    std::deque<std::string> own;
+    std::uint32_t start = 0;
+    for (std::uint32_t r = 0; r < block.rows(); ++r) {
+      feed.clear();
+      own.clear();
+      for (std::uint32_t i = start; i < ends[r] && block.cells()[i].column <= lastRead; ++i) {
+        const RowBlock::Cell& c = block.cells()[i];
+        if (!read[c.column]) continue;
+        switch (c.type) {
+          case RowBlock::Type::Shared: feed.push_back(FeedCell{c.column, CellType::Text, 0, shared[c.text]}); break;
+          case RowBlock::Type::Inline:
+            own.emplace_back(block.ownText(c.text));
+            feed.push_back(FeedCell{c.column, CellType::Text, 0, 0, &own.back()});
+            break;
+          case RowBlock::Type::Number: feed.push_back(FeedCell{c.column, CellType::Number, c.number, 0}); break;
+          case RowBlock::Type::Date: feed.push_back(FeedCell{c.column, CellType::Date, c.number, 0}); break;
+        }
+      }
+      for (RowSink* sink : sheet.sinks) sink->feed(first + r, feed);
+      start = ends[r];
+    }
+  }
+
+  const std::vector<std::uint32_t>& textWidths = block.widths();
+  if (s.widths.size() < textWidths.size()) s.widths.resize(textWidths.size());
+  for (std::size_t c = 0; c < textWidths.size(); ++c) s.widths[c] = std::max(s.widths[c], textWidths[c]);
+  if (block.firstColumn()) {
+    if (!s.minColumn || block.firstColumn() < s.minColumn) s.minColumn = block.firstColumn();
+    s.maxColumn = std::max(s.maxColumn, block.lastColumn());
+    for (std::uint32_t r = block.rows(); r-- > 0;)
+      if (ends[r] > (r == 0 ? 0 : ends[r - 1])) {
+        s.lastRow = first + r;
+        break;
+      }
+  }
+
+  // The XML is written and deflated on the threads, in its place in the stream.
+  s.flush();
+  auto widths = std::make_shared<std::vector<std::uint32_t>>();
+  s.blockWidths.push_back(widths);
+  const std::uint32_t count = block.rows();
+  auto rows = std::make_shared<RowBlock>(std::move(block));
+  {
+    std::lock_guard<std::mutex> l(s.spareMutex);
+    if (s.spareBlocks.empty()) {
+      block = RowBlock();
+    } else {
+      block = std::move(s.spareBlocks.back());
+      s.spareBlocks.pop_back();
+    }
+  }
+  block.clear();
+  s.deflate->add([&s, rows, first, shared = std::move(shared), plain = std::move(plain), dated = std::move(dated),
+                  widths](std::string& out) {
+    writeBlock(*rows, first, shared, plain, dated, *widths, out);
+    std::lock_guard<std::mutex> l(s.spareMutex);
+    s.spareBlocks.push_back(std::move(*rows));
+  });
+  s.row = first + count;
+  s.rowText = std::to_string(s.row);
 }
 
 }  // namespace workbook

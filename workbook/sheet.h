@@ -15,6 +15,7 @@
 
 namespace workbook {
 
+class RowBlock;
 class RowWriter;
 
 struct SortKey {
@@ -124,6 +125,11 @@ class RowWriter {
   RowWriter& value(const Value& value, StyleId style = 0);
   RowWriter& blank(std::uint32_t columns = 1);
   void endRow();
+  // A block of rows made elsewhere (see row_block.h), written from the next row; at the
+  // start of a row only. Throws Error for the first cell, in row order, that the same
+  // calls one by one would refuse, and writes none of the block then. The block comes
+  // back empty, with the storage of an earlier one, for the next rows.
+  void put(RowBlock&& block);
   // Sheet row that the next cell goes to.
   std::uint32_t row() const;
 

@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
@@ -17,6 +18,8 @@
 #include <pugixml.hpp>
 
 #include "workbook/cellref.h"
+#include "workbook/deflate.h"
+#include "workbook/row_block.h"
 #include "workbook/shared_strings.h"
 #include "workbook/sheet.h"
 #include "workbook/styles.h"
@@ -47,6 +50,16 @@ class RowSink {
  public:
   virtual ~RowSink() = default;
   virtual void feed(std::uint32_t row, std::span<const FeedCell> cells) = 0;
+  // Whether it reads the cells of the column; a row may come without the others.
+  virtual bool reads(std::uint32_t /*column*/) const { return true; }
+};
+
+// The rows a row writer has written, as they stand in its file: a deflate stream
+// whose chunks each end on a byte boundary, not yet ended as final.
+struct WrittenRows {
+  std::FILE* file = nullptr;  // null: no row writer
+  std::uint32_t crc = 0;      // of the XML
+  std::uint64_t size = 0;     // of the XML
 };
 
 // What a workbook shares with its sheets.
@@ -126,13 +139,14 @@ struct Sheet::Impl {
   void feedRow(std::uint32_t r, const Row& row, std::vector<FeedCell>& out) const;
 
   // Serialises the sheet: `head` up to the rows in memory, then the row
-  // writer's file (may be null), then `tail`.
-  void serialize(std::string& head, std::FILE** stream, std::string& tail, bool selected);
+  // writer's rows (deflated already), then `tail`.
+  void serialize(std::string& head, WrittenRows& rows, std::string& tail, bool selected);
 };
 
 struct RowWriter::State {
   Sheet::Impl* sheet = nullptr;
   std::FILE* file = nullptr;
+  std::unique_ptr<ParallelDeflate> deflate;  // into `file`
   std::string buffer;
   std::uint32_t first = 1;
   std::uint32_t row = 1;
@@ -146,6 +160,11 @@ struct RowWriter::State {
   std::vector<std::uint32_t> widths;   // longest text per column, for auto-fit
   std::vector<StyleId> columnStyles;   // formats of whole columns, for cells without their own
   std::uint32_t columnsVersion = ~0u;
+  // The longest numbers of blocks of rows, found where their XML is written.
+  std::vector<std::shared_ptr<std::vector<std::uint32_t>>> blockWidths;
+  // Blocks whose XML is written, kept with their storage for the rows to come.
+  std::mutex spareMutex;
+  std::vector<RowBlock> spareBlocks;
 
   StyleId columnStyle(std::uint32_t column);
 
@@ -153,8 +172,8 @@ struct RowWriter::State {
   // A date or date-time cell: its serial number, a column at least `minWidth` wide.
   void serialCell(double serial, StyleId style, std::uint32_t minWidth, CellType type);
   void flush();
-  // Flushes and returns the file of rows (rewound by the reader).
-  std::FILE* finish();
+  // Every row written so far in the file.
+  WrittenRows finish();
 };
 
 }  // namespace workbook

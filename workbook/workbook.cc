@@ -19,6 +19,9 @@
 namespace workbook {
 namespace {
 
+// Below this many bytes of parts a workbook is deflated on one thread.
+constexpr std::size_t kParallelPartBytes = 256 << 10;
+
 constexpr const char* kRelNs = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
 constexpr const char* kPkgRelNs = "http://schemas.openxmlformats.org/package/2006/relationships";
 constexpr const char* kRelBase = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
@@ -34,7 +37,6 @@ constexpr const char* kCtPivotCache =
 constexpr const char* kCtPivotRecords =
     "application/vnd.openxmlformats-officedocument.spreadsheetml.pivotCacheRecords+xml";
 
-constexpr int kDeflateLevel = 3;
 
 constexpr std::string_view kWorkbookOrder[] = {
     "fileVersion", "fileSharing", "workbookPr", "workbookProtection", "bookViews", "sheets",
@@ -367,11 +369,19 @@ std::filesystem::path Workbook::Impl::save(const std::filesystem::path& file, bo
   wb.reset(book);
   wbRels.reset(bookRels);
   addOverride(types, bookPart, asTemplate ? kCtTemplate : kCtWorkbook);
-  std::vector<std::pair<std::string, std::vector<Piece>>> entries;
+  // A part; one `deflated` is a deflate stream already, `size` bytes once inflated.
+  struct Entry {
+    std::string name;
+    std::vector<Piece> pieces;
+    bool deflated = false;
+    std::uint32_t crc = 0;
+    std::uint64_t size = 0;
+  };
+  std::vector<Entry> entries;
   auto add = [&entries](const std::string& name, std::string text) {
     std::vector<Piece> pieces(1);
     pieces[0].text = std::move(text);
-    entries.emplace_back(name, std::move(pieces));
+    entries.push_back({name, std::move(pieces)});
   };
 
   std::string styles = stylesPart.empty() ? dirOf(bookPart) + "styles.xml" : stylesPart;
@@ -462,7 +472,7 @@ std::filesystem::path Workbook::Impl::save(const std::filesystem::path& file, bo
       addRelationship(tableRels, "pivotCacheDefinition", relativeTarget(table, def));
       add(def, snap.definitionXml(findSheetByName(snap.layout().sourceSheet)->name(), recId));
       add(relsPathOf(def), xml::documentText(defRels));
-      entries.emplace_back(rec, snap.recordsPart());
+      entries.push_back({rec, snap.recordsPart()});
       add(table, snap.tableXml(cacheId));
       add(relsPathOf(table), xml::documentText(tableRels));
       addOverride(types, def, kCtPivotCache);
@@ -491,24 +501,68 @@ std::filesystem::path Workbook::Impl::save(const std::filesystem::path& file, bo
       written.insert(relsName);
     }
     if (verbatim[i]) continue;  // copied with the other parts
+    std::string head, tail;
+    WrittenRows rows;
+    s.serialize(head, rows, tail, &s == active);
+    if (!rows.file) {
+      add(s.part, head + tail);
+      continue;
+    }
+    // The rows are deflated already: the head and the tail join their stream.
     std::vector<Piece> pieces(3);
-    s.serialize(pieces[0].text, &pieces[1].file, pieces[2].text, &s == active);
-    if (!pieces[1].file) pieces.erase(pieces.begin() + 1);
-    entries.emplace_back(s.part, std::move(pieces));
+    pieces[0].text = deflateChunk(head, kDeflateLevel, false);
+    pieces[1].file = rows.file;
+    pieces[2].text = deflateChunk(tail, kDeflateLevel, true);
+    const std::uint32_t crc = crc32Joined(crc32Joined(crc32Of(head), rows.crc, rows.size), crc32Of(tail), tail.size());
+    entries.push_back({s.part, std::move(pieces), true, crc, head.size() + rows.size + tail.size()});
   }
   add(styles, ctx.styles->xml());
   add(strings, ctx.strings.xml());
 
+  // Every part in its order; the parts of plain text are deflated several at once (a
+  // large one in chunks) when there is enough of them to be worth the threads.
+  std::vector<Entry> all;
+  auto plain = [&all](const std::string& name, std::string text) {
+    std::vector<Piece> pieces(1);
+    pieces[0].text = std::move(text);
+    all.push_back({name, std::move(pieces)});
+  };
+  plain("[Content_Types].xml", xml::documentText(types));
+  plain("_rels/.rels", xml::documentText(rootRels));
+  plain(bookPart, xml::documentText(wb));
+  plain(relsPathOf(bookPart), xml::documentText(wbRels));
+  for (auto& [name, data] : parts) {
+    if (!written.count(name)) plain(name, data);
+  }
+  for (Entry& e : entries) all.push_back(std::move(e));
+  auto isText = [](const Entry& e) {
+    return !e.deflated && e.pieces.size() == 1 && !e.pieces[0].file && e.pieces[0].times == 1;
+  };
+  std::vector<std::string_view> texts;
+  std::size_t textBytes = 0;
+  for (const Entry& e : all) {
+    if (!isText(e)) continue;
+    texts.push_back(e.pieces[0].text);
+    textBytes += e.pieces[0].text.size();
+  }
+  if (textBytes >= kParallelPartBytes) {
+    std::vector<DeflatedPart> done = deflateParts(texts, kDeflateLevel);
+    std::size_t k = 0;
+    for (Entry& e : all) {
+      if (!isText(e)) continue;
+      e.size = e.pieces[0].text.size();
+      e.crc = done[k].crc;
+      e.pieces[0].text = std::move(done[k++].bytes);
+      e.deflated = true;
+    }
+  }
+
   AtomicFile out(file);
   ZipWriter zip(out.tempPath(), kDeflateLevel);
-  zip.add("[Content_Types].xml", xml::documentText(types));
-  zip.add("_rels/.rels", xml::documentText(rootRels));
-  zip.add(bookPart, xml::documentText(wb));
-  zip.add(relsPathOf(bookPart), xml::documentText(wbRels));
-  for (auto& [name, data] : parts) {
-    if (!written.count(name)) zip.add(name, data);
+  for (Entry& e : all) {
+    if (e.deflated) zip.addDeflated(e.name, std::move(e.pieces), e.crc, e.size);
+    else zip.add(e.name, std::move(e.pieces));
   }
-  for (auto& [name, pieces] : entries) zip.add(name, std::move(pieces));
   zip.close(shown);
   if (!asNew) {
     out.commit();

@@ -7,6 +7,7 @@
 #include "dbf/error.h"
 #include "workbook/atomic_file.h"
 #include "workbook/cfb.h"
+#include "workbook/queued_file.h"
 #include "workbook/error.h"
 #include "workbook/workbook.h"
 #include "workbook/shared_strings.h"
@@ -112,6 +113,114 @@ std::string sheetName(const std::filesystem::path& file, std::size_t number) {
   return cutSheetName(base, 31 - suffix.size()) + suffix;
 }
 
+// The records of a row's cells, one value after another, numbered `row`, their texts
+// numbered by `sst`, into `out`: LABELSST for text, NUMBER for numbers and dates, BOOLERR
+// for logical values; an empty value writes none. Throws Error for a value Excel cannot
+// hold, naming its column.
+template <class Sst>
+class CellRecords {
+ public:
+  // Where a row stands: its next column, and the first and last with a value (0xFFFF, 0: none).
+  struct State {
+    std::size_t column = 0;
+    std::uint16_t first = 0xFFFF, last = 0;
+  };
+
+  CellRecords(std::string& out, const std::vector<std::string>& names, std::uint16_t row, Sst& sst, State& state)
+      : out_(out), names_(names), row_(row), sst_(sst), state_(state) {}
+
+  // Text in UTF-8, repaired when it is not.
+  void text(std::string_view t) {
+    if (xml::isValidUtf8(t)) {
+      cell(t);
+    } else {
+      const std::string repaired = xml::validUtf8(t);
+      cell(repaired);
+    }
+  }
+  void number(double n) {
+    if (!std::isfinite(n)) throw Error("Un valor de la columna " + names_[state_.column] + " no es un número válido");
+    numberCell(n, kXfGeneral);
+  }
+  void date(const Date& d) { numberCell(serial(d), kXfDate); }
+  void dateTime(const DateTime& d) { numberCell(serial(d), kXfDateTime); }
+  void logical(bool b) {
+    char r[12];
+    start(r, 0x0205, 8, kXfGeneral);  // BOOLERR
+    r[10] = static_cast<char>(b ? 1 : 0);
+    r[11] = '\0';
+    out_.append(r, sizeof r);
+  }
+  void blank() { ++state_.column; }
+  void value(const Value& v) {
+    if (std::holds_alternative<std::monostate>(v)) blank();
+    else if (const auto* s = std::get_if<std::string>(&v)) text(*s);
+    else if (const auto* b = std::get_if<bool>(&v)) logical(*b);
+    else if (const auto* n = std::get_if<double>(&v)) number(*n);
+    else if (const auto* d = std::get_if<Date>(&v)) date(*d);
+    else dateTime(std::get<DateTime>(v));
+  }
+
+  const State& state() const { return state_; }
+
+ private:
+  static void set16(char* p, std::uint16_t v) {
+    p[0] = static_cast<char>(v & 0xFF);
+    p[1] = static_cast<char>(v >> 8);
+  }
+  // The record's header and the cell's place and format, in its first ten bytes.
+  void start(char* r, std::uint16_t type, std::uint16_t length, std::uint16_t format) {
+    const auto c = static_cast<std::uint16_t>(state_.column++);
+    state_.first = std::min(state_.first, c);
+    state_.last = std::max(state_.last, c);
+    set16(r, type);
+    set16(r + 2, length);
+    set16(r + 4, row_);
+    set16(r + 6, c);
+    set16(r + 8, format);
+  }
+  void cell(std::string_view t) {
+    if (t.size() > 32767 && xml::utf16Length(t) > 32767) {
+      throw Error("Un texto de la columna " + names_[state_.column] + " tiene más de 32.767 caracteres, el máximo de Excel");
+    }
+    const std::uint32_t index = sst_(t);
+    char r[14];
+    start(r, 0x00FD, 10, kXfGeneral);  // LABELSST
+    set16(r + 10, static_cast<std::uint16_t>(index & 0xFFFF));
+    set16(r + 12, static_cast<std::uint16_t>(index >> 16));
+    out_.append(r, sizeof r);
+  }
+  void numberCell(double n, std::uint16_t format) {
+    char r[18];
+    start(r, 0x0203, 14, format);  // NUMBER
+    std::memcpy(r + 10, &n, 8);
+    out_.append(r, sizeof r);
+  }
+
+  std::string& out_;
+  const std::vector<std::string>& names_;
+  std::uint16_t row_;
+  Sst& sst_;
+  State& state_;
+};
+
+void rowRecord(std::string& out, std::uint16_t row, std::uint16_t first, std::uint16_t last) {
+  put16(out, 0x0208);  // ROW
+  put16(out, 16);
+  put16(out, row);
+  put16(out, first);
+  put16(out, static_cast<std::uint16_t>(last + 1));
+  put16(out, 0x00FF);  // default height
+  put16(out, 0);
+  put16(out, 0);
+  put32(out, 0x000F0100);  // default cell format
+}
+
+std::string tooManyValues(const std::string& file, std::size_t values, std::size_t columns) {
+  return "Una fila de " + file + " tiene " + std::to_string(values) + " valores para " + std::to_string(columns) +
+         " columnas";
+}
+
 struct SheetSpan {
   std::uint64_t offset = 0, length = 0;
   std::uint32_t rows = 0;
@@ -124,6 +233,8 @@ struct XlsWriter::Impl {
   std::filesystem::path file;
   std::vector<std::string> names;
   std::FILE* cells = nullptr;  // cell records of every sheet, one after the other
+  std::unique_ptr<QueuedFile> queued;  // into `cells`
+  std::string pending;                 // blocks not yet handed to it
   std::vector<SheetSpan> sheets;
   std::string blockRows, blockCells;
   std::uint32_t blockCount = 0;
@@ -139,17 +250,22 @@ struct XlsWriter::Impl {
   void flushBlock() {
     if (blockCount == 0) return;
     for (const std::string* b : {&blockRows, &blockCells}) {
-      if (std::fwrite(b->data(), 1, b->size(), cells) != b->size()) {
-        throw Error("No se pudo escribir el archivo temporal de " + shown() + " (¿disco lleno?)");
-      }
+      pending += *b;
       written += b->size();
     }
     blockRows.clear();
     blockCells.clear();
     blockCount = 0;
+    if (pending.size() >= (1u << 20)) flushPending();
   }
 
-  std::uint32_t sst(const std::string& text) {
+  void flushPending() {
+    if (pending.empty()) return;
+    queued->write(std::move(pending));
+    pending = queued->spare();
+  }
+
+  std::uint32_t sst(std::string_view text) {
     ++stringRefs;
     const std::uint32_t index = stringIndex.add(text);
     if (index == strings.size()) strings.push_back(longString(utf16(text)));
@@ -171,65 +287,20 @@ struct XlsWriter::Impl {
   }
 
   void writeRow(std::span<const Value> values) {
-    std::uint16_t first = 0xFFFF, last = 0;
-    std::string& c = blockCells;
-    for (std::size_t col = 0; col < values.size(); ++col) {
-      const Value& v = values[col];
-      if (std::holds_alternative<std::monostate>(v)) continue;
-      auto cc = static_cast<std::uint16_t>(col);
-      first = std::min(first, cc);
-      last = std::max(last, cc);
-      std::string d;
-      put16(d, static_cast<std::uint16_t>(row));
-      put16(d, cc);
-      if (const auto* s = std::get_if<std::string>(&v)) {
-        std::string text = xml::validUtf8(*s);
-        if (xml::utf16Length(text) > 32767) {
-          throw Error("Un texto de la columna " + names[col] + " tiene más de 32.767 caracteres, el máximo de Excel");
-        }
-        put16(d, kXfGeneral);
-        put32(d, sst(text));
-        record(c, 0x00FD, d);  // LABELSST
-        continue;
-      }
-      double number;
-      std::uint16_t format = kXfGeneral;
-      if (const auto* b = std::get_if<bool>(&v)) {
-        put16(d, kXfGeneral);
-        d += static_cast<char>(*b ? 1 : 0);
-        d += '\0';
-        record(c, 0x0205, d);  // BOOLERR
-        continue;
-      } else if (const auto* n = std::get_if<double>(&v)) {
-        if (!std::isfinite(*n)) throw Error("Un valor de la columna " + names[col] + " no es un número válido");
-        number = *n;
-      } else if (const auto* dt = std::get_if<Date>(&v)) {
-        number = serial(*dt);
-        format = kXfDate;
-      } else {
-        number = serial(std::get<DateTime>(v));
-        format = kXfDateTime;
-      }
-      put16(d, format);
-      unsigned char raw[8];
-      std::memcpy(raw, &number, 8);
-      d.append(reinterpret_cast<const char*>(raw), 8);
-      record(c, 0x0203, d);  // NUMBER
-    }
-    if (first != 0xFFFF) {
-      std::string r;
-      put16(r, static_cast<std::uint16_t>(row));
-      put16(r, first);
-      put16(r, static_cast<std::uint16_t>(last + 1));
-      put16(r, 0x00FF);  // default height
-      put16(r, 0);
-      put16(r, 0);
-      put32(r, 0x000F0100);  // default cell format
-      record(blockRows, 0x0208, r);  // ROW
-    }
+    auto index = [this](std::string_view t) { return sst(t); };
+    CellRecords<decltype(index)>::State state;
+    CellRecords<decltype(index)> cells(blockCells, names, static_cast<std::uint16_t>(row), index, state);
+    for (const Value& v : values) cells.value(v);
+    if (state.first != 0xFFFF) rowRecord(blockRows, static_cast<std::uint16_t>(row), state.first, state.last);
+    endRow();
+  }
+
+  void endRow() {
     ++row;
     if (++blockCount == 32) flushBlock();
   }
+
+  void put(XlsRows& rows);
 
   std::string sheetHeader(const SheetSpan& s) const {
     std::string b, d;
@@ -381,7 +452,8 @@ void XlsWriter::Impl::finish() {
   std::uint64_t size = std::max<std::uint64_t>(at, 4096);
   if (size > 0xFFFFFFF0ull) throw Error("El archivo " + shown() + " sería demasiado grande para el formato .xls");
 
-  std::fflush(cells);
+  flushPending();
+  queued->finish();
   AtomicFile target(file);
   std::FILE* out = std::fopen(target.tempPath().c_str(), "wb");
   if (!out) throw Error("No se pudo guardar el archivo " + shown() + ": " + dbf::systemReason(errno));
@@ -425,24 +497,148 @@ XlsWriter::XlsWriter(const std::filesystem::path& file, std::vector<std::string>
   impl_->names = std::move(columnNames);
   impl_->cells = std::tmpfile();
   if (!impl_->cells) throw Error("No se pudo crear un archivo temporal para " + file.string());
+  impl_->queued = std::make_unique<QueuedFile>(impl_->cells, "No se pudo escribir el archivo temporal de " +
+                                                                 file.string() + " (¿disco lleno?)");
   impl_->startSheet();
 }
 
 XlsWriter::~XlsWriter() {
+  impl_->queued.reset();
   if (impl_->cells) std::fclose(impl_->cells);
 }
 
 void XlsWriter::addRow(std::span<const Value> row) {
   if (impl_->finished) throw Error("El archivo " + impl_->shown() + " ya se terminó de escribir");
-  if (row.size() > impl_->names.size()) {
-    throw Error("Una fila de " + impl_->shown() + " tiene " + std::to_string(row.size()) + " valores para " +
-                std::to_string(impl_->names.size()) + " columnas");
-  }
+  if (row.size() > impl_->names.size()) throw Error(tooManyValues(impl_->shown(), row.size(), impl_->names.size()));
   if (impl_->row == kRowsPerSheet) {
     impl_->endSheet();
     impl_->startSheet();
   }
   impl_->writeRow(row);
+}
+
+const std::vector<std::string>& XlsWriter::columnNames() const { return impl_->names; }
+
+XlsRows::XlsRows(const XlsWriter& writer) : names_(&writer.columnNames()) {}
+
+void XlsRows::clear() {
+  cells_.clear();
+  rows_.clear();
+  column_ = 0;
+  first_ = 0xFFFF;
+  last_ = 0;
+  texts_.clear();
+  encoded_.clear();
+  refs_ = 0;
+  failure_.reset();
+}
+
+// A cell of the row being made, its records in `cells_`; a value refused is kept as the
+// rows' failure, at this row.
+template <class Fn>
+XlsRows& XlsRows::cell(Fn&& fn) {
+  if (failure_) return *this;
+  if (column_ >= names_->size()) {
+    ++column_;
+    return *this;
+  }
+  auto index = [this](std::string_view t) {
+    ++refs_;
+    const std::uint32_t i = texts_.add(t);
+    if (i == encoded_.size()) encoded_.push_back(longString(utf16(t)));
+    return i;
+  };
+  using Records = CellRecords<decltype(index)>;
+  typename Records::State state{column_, first_, last_};
+  Records records(cells_, *names_, 0, index, state);
+  try {
+    fn(records);
+  } catch (const Error& e) {
+    cells_.resize(rows_.empty() ? 0 : rows_.back().end);
+    failure_ = Failure{rows_.size(), e.what()};
+    return *this;
+  }
+  column_ = state.column;
+  first_ = state.first;
+  last_ = state.last;
+  return *this;
+}
+
+XlsRows& XlsRows::text(std::string_view utf8) {
+  return cell([&](auto& r) { r.text(utf8); });
+}
+XlsRows& XlsRows::number(double value) {
+  return cell([&](auto& r) { r.number(value); });
+}
+XlsRows& XlsRows::value(const Value& value) {
+  return cell([&](auto& r) { r.value(value); });
+}
+XlsRows& XlsRows::blank() {
+  ++column_;
+  return *this;
+}
+
+void XlsRows::endRow() {
+  if (!failure_ && column_ > names_->size()) failure_ = Failure{rows_.size(), {}, column_};
+  if (!failure_) rows_.push_back(Row{cells_.size(), first_, last_});
+  column_ = 0;
+  first_ = 0xFFFF;
+  last_ = 0;
+}
+
+void XlsRows::addRow(std::span<const Value> row) {
+  if (!failure_ && row.size() > names_->size()) failure_ = Failure{rows_.size(), {}, row.size()};
+  for (const Value& v : row) value(v);
+  endRow();
+}
+
+// The rows' records with their row numbers and shared strings, as writeRow writes them.
+void XlsWriter::Impl::put(XlsRows& rows) {
+  std::vector<std::uint32_t> global(rows.texts_.size());
+  rows.texts_.addTo(stringIndex, [&](std::uint32_t i, std::uint32_t index) {
+    global[i] = index;
+    if (index == strings.size()) strings.push_back(std::move(rows.encoded_[i]));
+  });
+  stringRefs += rows.refs_;
+  auto set16 = [](char* p, std::uint16_t v) {
+    p[0] = static_cast<char>(v & 0xFF);
+    p[1] = static_cast<char>(v >> 8);
+  };
+  std::size_t start = 0;
+  for (const XlsRows::Row& r : rows.rows_) {
+    if (row == XlsWriter::kRowsPerSheet) {
+      endSheet();
+      startSheet();
+    }
+    const auto number = static_cast<std::uint16_t>(row);
+    const std::size_t at = blockCells.size();
+    blockCells.append(rows.cells_, start, r.end - start);
+    for (std::size_t p = at; p < blockCells.size();) {
+      char* rec = blockCells.data() + p;
+      const auto type = static_cast<std::uint16_t>(static_cast<unsigned char>(rec[0]) | static_cast<unsigned char>(rec[1]) << 8);
+      const auto length = static_cast<std::size_t>(static_cast<unsigned char>(rec[2]) | static_cast<unsigned char>(rec[3]) << 8);
+      set16(rec + 4, number);
+      if (type == 0x00FD) {
+        std::uint32_t local = 0;
+        for (int k = 0; k < 4; ++k) local |= static_cast<std::uint32_t>(static_cast<unsigned char>(rec[10 + k])) << (8 * k);
+        const std::uint32_t g = global[local];
+        for (int k = 0; k < 4; ++k) rec[10 + k] = static_cast<char>((g >> (8 * k)) & 0xFF);
+      }
+      p += 4 + length;
+    }
+    if (r.first != 0xFFFF) rowRecord(blockRows, number, r.first, r.last);
+    endRow();
+    start = r.end;
+  }
+}
+
+void XlsWriter::put(XlsRows&& rows) {
+  if (impl_->finished) throw Error("El archivo " + impl_->shown() + " ya se terminó de escribir");
+  if (const auto& f = rows.failure_) {
+    throw Error(f->values ? tooManyValues(impl_->shown(), f->values, impl_->names.size()) : f->message);
+  }
+  impl_->put(rows);
+  rows.clear();
 }
 
 void XlsWriter::finish() {

@@ -126,6 +126,20 @@ std::string validUtf8(std::string_view t) {
   return out;
 }
 
+bool isValidUtf8(std::string_view t) {
+  for (std::size_t i = 0; i < t.size();) {
+    if (static_cast<unsigned char>(t[i]) < 0x80) {
+      ++i;
+      continue;
+    }
+    char32_t code;
+    const std::size_t n = dbf::utf8::decode(t, i, code);
+    if (n == 0) return false;
+    i += n;
+  }
+  return true;
+}
+
 std::size_t utf16Length(std::string_view t) {
   std::size_t n = 0;
   for (std::size_t i = 0; i < t.size();) {

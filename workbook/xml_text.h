@@ -19,6 +19,7 @@ std::string unescapeOoxml(std::string_view text);
 
 // Valid UTF-8 copy of `text` (bad bytes replaced by U+FFFD).
 std::string validUtf8(std::string_view text);
+bool isValidUtf8(std::string_view text);
 // Number of UTF-16 code units `text` takes (Excel's length limits count these).
 std::size_t utf16Length(std::string_view utf8);
 

@@ -14,6 +14,7 @@
 
 #include "app/date_box.h"
 #include "app/exchange/kind_options.h"
+#include "app/busy_run.h"
 #include "app/guard.h"
 #include "app/lookups/focus_keeper.h"
 
@@ -113,7 +114,10 @@ void d_exportar::activate() {
 void d_exportar::run() {
     pull();
     std::optional<exchange::ExportForm::Box> focus;
-    app::guarded(ctx_, "d_exportar", "exportar_data", [&] { focus = form_.generar(); });
+    {
+        const BusyRun busy(this, {generar, salir});
+        app::guarded(ctx_, "d_exportar", "exportar_data", [&] { focus = form_.generar(); });
+    }
     if (focus) (*focus == exchange::ExportForm::Box::Desde ? desde : hasta)->setFocus();
 }
 

@@ -18,6 +18,7 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
+#include "app/busy_run.h"
 #include "app/guard.h"
 #include "app/lookups/focus_keeper.h"
 #include "app/mainwindow.h"
@@ -173,7 +174,10 @@ void ExchangeWindow::refresh() {
 
 void ExchangeWindow::act() {
     frame_.setYear(year->value());
-    if (run) app::guarded(ctx_, frame_.params().name, frame_.params().action, [this] { run(frame_); });
+    if (run) {
+        const BusyRun busy(this, {action, salir});
+        app::guarded(ctx_, frame_.params().name, frame_.params().action, [this] { run(frame_); });
+    }
     refresh();
 }
 

@@ -9,6 +9,7 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
+#include "app/busy_run.h"
 #include "app/guard.h"
 #include "core/paths.h"
 #include "shell/maintenance.h"
@@ -66,8 +67,11 @@ void reindexa::choose() {
 
 void reindexa::start() {
     for (QPushButton* b : {buscar, iniciar, salir}) b->hide();
-    app::guarded(ctx_, "reindexa", "Reindexar tablas", [this] {
-        shell::reindexa(ctx_, windowsHoldingTables ? windowsHoldingTables() : std::vector<std::string>{});
-    });
+    {
+        const BusyRun busy(this, {buscar, iniciar, salir});
+        app::guarded(ctx_, "reindexa", "Reindexar tablas", [this] {
+            shell::reindexa(ctx_, windowsHoldingTables ? windowsHoldingTables() : std::vector<std::string>{});
+        });
+    }
     accept();
 }

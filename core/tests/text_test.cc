@@ -51,3 +51,16 @@ TEST(Text, NthFieldOfASemicolonList) {
                           Case{"15", 0, "15"}, Case{";;", 2, ""}})
         EXPECT_EQ(nthField(c.text, c.n), c.field) << c.text << " " << c.n;
 }
+
+// Trailing blanks are dropped a word at a time: every length of text and of blanks.
+TEST(Text, RtrimDropsTheTrailingBlanksOfEveryLength) {
+    for (size_t text = 0; text < 20; ++text)
+        for (size_t blanks = 0; blanks < 20; ++blanks) {
+            std::string s;
+            for (size_t i = 0; i < text; ++i) s += i % 4 == 1 ? ' ' : static_cast<char>('a' + i % 26);
+            if (text) s.back() = 'z';
+            const std::string kept = s;
+            s += std::string(blanks, ' ');
+            EXPECT_EQ(core::rtrimView(s), kept) << text << " + " << blanks;
+        }
+}

@@ -64,7 +64,7 @@ path = os.path.join(lo_dir, expected["workbook"].replace(".xls", ".xlsx"))
 if os.path.exists(path):
     ws = openpyxl.load_workbook(path).active
     rows = list(ws.iter_rows(values_only=True))
-    check([h.lower() for h in rows[0]] == expected["trabajo"], f"CC_EGR encabezados {rows[0]}")
+    check(list(rows[0]) == [h.upper() for h in expected["trabajo"]], f"CC_EGR encabezados {rows[0]}")
     body = rows[1:]
     check(len(body) == len(april) == expected["examined"], f"CC_EGR {len(body)} filas, {len(april)} del mes")
     observed = 0

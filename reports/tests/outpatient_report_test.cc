@@ -11,6 +11,7 @@
 #include "core/dates.h"
 #include "core/settings_file.h"
 #include "core/text.h"
+#include "dbf/scan.h"
 #include "dbf/tests/testdir.h"
 #include "tools/demo/builder.h"
 #include "reports/outpatient_report.h"
@@ -19,6 +20,7 @@
 #include "reports/tests/readback.h"
 #include "reports/tests/stopped_run.h"
 #include "dbf/tests/crash_points.h"
+#include "workbook/package.h"
 
 using namespace reports;
 
@@ -372,6 +374,54 @@ TEST(OutpatientReport, CriteriaOnTheAttentionsOwnFieldsSelect) {
     const std::string s = test::looks(out.workbook, 1).sheets.at(0);
     EXPECT_EQ(read.at(s, "E10"), "1");
     EXPECT_EQ(read.at(s, "A11"), "ESSALUD");
+}
+
+// Attentions enough for several ranges, read on several threads: the workbooks and the
+// messages of one thread, for each kind.
+TEST(OutpatientReport, ReadOnThreadsWritesWhatOneThreadWrites) {
+    QorRoot root;
+    std::vector<Att> list;
+    static const char* const estab[] = {"000000001", "000000002", "000000003", "000000004", "000000009"};
+    static const char* const servsa[] = {"301201", "302303", "", "309999", "301201"};
+    static const char* const fina[] = {"02", "03", "", "07", "02", "02"};
+    for (int i = 0; i < 90000; ++i) {
+        Att a;
+        a.estab = estab[(i / 53 + i % 3) % 5];   // runs of one establishment, and some apart
+        a.sexo = i % 3 ? "M" : "F";
+        a.establec = a.servicio = i % 11 == 0 ? "C" : i % 13 == 0 ? "R" : i % 17 == 0 ? "X" : "N";
+        a.edad = i % 97 == 0 ? 250 : 100 + i % 60;   // some in no band
+        a.fecegr = i % 23 == 0 ? "15-03-2024" : "15-03-2025";
+        a.fichafam = i % 29 == 0 ? "APP01" : "F0001";
+        a.codigo1 = i % 31 == 0 ? "99344" : "Z001";
+        a.cod_servsa = servsa[(i / 7) % 5];
+        a.cod_fina = fina[(i / 5) % 6];
+        list.push_back(a);
+    }
+    root.attentions(list);
+    dbf::Table t = dbf::Table::open(root.ctx.folders.data + "qor.dbf");
+    for (size_t i = 0; i < list.size(); i += 997) t.markDeleted(i);
+    ASSERT_GT(dbf::Scan(t).threads(), 1u);
+    for (const char* kind : {"A", "B", "C"}) {
+        SCOPED_TRACE(kind);
+        std::vector<std::string> said[2];
+        std::map<std::string, std::string> parts[2];
+        for (unsigned threads : {1u, 0u}) {
+            dbf::setScanThreadLimit(threads);
+            root.ui.shown.clear();
+            const ReportOutcome out = r_gene11(root.ctx, FilterView{}, kind);
+            dbf::setScanThreadLimit(0);
+            ASSERT_EQ(out.end, ReportEnd::Shown);
+            said[threads == 0] = root.ui.texts("status");
+            parts[threads == 0] = workbook::readPackage(out.workbook);
+        }
+        EXPECT_EQ(said[0], said[1]);
+        EXPECT_GT(std::count_if(said[0].begin(), said[0].end(),
+                                [](const std::string& m) { return m.find("Contabilizando") != std::string::npos; }),
+                  20);
+        EXPECT_TRUE(parts[0] == parts[1]) << "the workbooks differ";
+        if (std::string(kind) == "A")
+            EXPECT_TRUE(std::count(said[0].begin(), said[0].end(), "       250") > 10) << "ages no band holds";
+    }
 }
 
 TEST(OutpatientReport, TheCommandRunsEachKindOnTheDemoRoot) {

@@ -19,18 +19,11 @@
 namespace workbook {
 namespace {
 
+using test::errorOf;
+
 std::string text(const Sheet& s, const char* cell) {
   Value v = s.value(cell);
   return std::holds_alternative<std::string>(v) ? std::get<std::string>(v) : "<no text>";
-}
-
-std::string errorOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const Error& e) {
-    return e.what();
-  }
-  return "";
 }
 
 TEST(Cells, TextBeginningWithEqualsStaysText) {

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include "workbook/error.h"
+
 #include "workbook/tests/soffice.h"
 
 namespace workbook::test {
@@ -90,6 +92,15 @@ std::string readFile(const std::filesystem::path& file) {
   std::stringstream ss;
   ss << in.rdbuf();
   return ss.str();
+}
+
+std::string errorOf(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const Error& e) {
+    return e.what();
+  }
+  return "";
 }
 
 void writeFile(const std::filesystem::path& file, const std::string& data) {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -52,6 +53,8 @@ struct PrintedSheet {
 // file -> sheet -> layout.
 std::map<std::string, std::map<std::string, PrintedSheet>> printLayouts(const std::vector<std::filesystem::path>& files);
 std::string readFile(const std::filesystem::path& file);
+// The message of the workbook::Error that `f` throws, "" when it throws none.
+std::string errorOf(const std::function<void()>& f);
 void writeFile(const std::filesystem::path& file, const std::string& data);
 
 }  // namespace workbook::test
