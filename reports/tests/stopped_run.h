@@ -16,7 +16,8 @@
 namespace reports::test {
 
 // The dialogs of the stopped run: at the first status that starts with `at`, the signal,
-// once the temporary folder holds a file of the run (exit 7 when it holds none).
+// once the temporary folder holds a file of the run (the work table may still be in the
+// making on a thread of its own; exit 7 when none comes).
 class StopAt : public core::ScriptedDialogs {
 public:
     StopAt(std::string temp, std::string at, int sig) : temp_(std::move(temp)), at_(std::move(at)), sig_(sig) {}
@@ -24,6 +25,7 @@ public:
         ScriptedDialogs::status(text, timeoutMs);
         if (text.rfind(at_, 0) != 0) return;
         std::error_code ec;
+        for (int i = 0; i < 500 && std::filesystem::is_empty(temp_, ec); ++i) ::usleep(10000);
         if (std::filesystem::is_empty(temp_, ec)) ::_exit(7);
         ::raise(sig_);
         ::_exit(9);   // the signal did not end the run
