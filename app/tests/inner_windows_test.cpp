@@ -5,7 +5,6 @@
 
 #include <QComboBox>
 #include <QHeaderView>
-#include <QImage>
 #include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QPushButton>
@@ -19,12 +18,11 @@
 #include "app/registration/egre_eme.h"
 #include "app/registration/egre_hosp.h"
 #include "app/tests/demo_program.h"
+#include "app/tests/focus_mark.h"
 #include "core/dates.h"
 #include "dbf/table.h"
 
 namespace {
-
-const QColor kMark(0, 90, 200);
 
 bool wholeInView(QWidget* w) { return w->isVisible() && w->visibleRegion().boundingRect() == w->rect(); }
 
@@ -38,14 +36,6 @@ bool showsWhole(QComboBox* c) {
     opt.currentText = c->currentText();
     const QRect field = c->style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, c);
     return field.width() - 2 >= c->fontMetrics().horizontalAdvance(c->currentText());
-}
-
-bool marked(QWidget* w) {
-    const QImage image = w->grab().toImage();
-    for (int x = 0; x < image.width(); ++x)
-        for (int y : {0, 1, image.height() - 1, image.height() - 2})
-            if (QColor(image.pixel(x, y)) == kMark) return true;
-    return false;
 }
 
 }  // namespace
@@ -126,14 +116,13 @@ class InnerWindowsTest : public QObject {
     }
 
     // Enter through a form's fields, typing a value where the field needs one to let
-    // the focus go; each field reached is in view and, in the active window, marked.
-    bool marks = true;
+    // the focus go; each field reached is in view and marked.
     void walk(RecordWindow* form, const std::vector<std::pair<const char*, QString>>& steps) {
         for (const auto& [name, text] : steps) {
             QCOMPARE(user().focusName(), QString(name));
             QWidget* field = form->widget(name);
             QVERIFY2(wholeInView(field), name);
-            if (marks) QVERIFY2(marked(field), name);
+            QVERIFY2(focusMarked(field), name);
             if (!text.isEmpty()) user().type(text);
             user().press(Qt::Key_Return);
         }
@@ -165,10 +154,7 @@ class InnerWindowsTest : public QObject {
     }
 
 private slots:
-    void cleanup() {
-        demo.reset();
-        marks = true;
-    }
+    void cleanup() { demo.reset(); }
 
     void theEmergencyFormFitsTheMainWindowAndScrollsToItsFields() {
         start();
@@ -242,17 +228,16 @@ private slots:
         fits(sub);
     }
 
-    // Without a window manager the main window stays inactive once the first message box
-    // of a walk ("Activar la búsqueda por descripción") has closed: the focus then moves
-    // without the application's focus signal, and the keys still reach the field.
-    void theFocusedFieldComesIntoViewInAnInactiveMainWindow() {
+    // Without a window manager nothing but the program makes the main window active again
+    // once the walk's message boxes ("Activar la búsqueda por descripción") have closed:
+    // each field reached is still in view and marked.
+    void theFocusedFieldComesIntoViewWithoutAWindowManager() {
         start();
         auto* emergency = openNew<egre_eme>(Qt::Key_M);
         QVERIFY(emergency);
         user().withoutWindowManager();
-        marks = false;
         walkTheEmergencyFields(emergency);
-        QVERIFY(!QApplication::activeWindow());
+        QCOMPARE(QApplication::activeWindow(), static_cast<QWidget*>(&demo->main()));
         QMdiSubWindow* sub = area()->subWindowList().front();
         sub->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -367,14 +352,14 @@ private slots:
         walkTheFields(form);
         // Enter in the last field goes round to the first.
         QCOMPARE(user().focusName(), QString("numhc"));
-        QVERIFY(!marked(form->widget("nomb")));
+        QVERIFY(!focusMarked(form->widget("nomb")));
 
         // A refused save (no dates) puts the focus on a failed field, wherever it lies.
         user().click(form->button("btnGuardar"));
         QWidget* failed = QApplication::focusWidget();
         QVERIFY(failed && form->isAncestorOf(failed));
         QVERIFY(wholeInView(failed));
-        QVERIFY(marked(failed));
+        QVERIFY(focusMarked(failed));
     }
 };
 

@@ -253,8 +253,10 @@ private slots:
 
     // An acceptance check refuses on every try to leave its field, a click on the
     // observation box or a list included, which then does not act; dates take digits.
+    void refusalsHoldOnEveryTry_data() { onEveryDisplay(); }
     void refusalsHoldOnEveryTry() {
-        start();
+        QFETCH(bool, windowManager);
+        start(windowManager);
         openFromTheMenu();
         user().click(form->button("btnNuevo"));
         at("fecate");
@@ -324,8 +326,10 @@ private slots:
 
     // Each district row names its district box; a box the program empties, fills or
     // switches off loses the red of an earlier failure.
+    void districtLabelsAndTheFailureColour_data() { onEveryDisplay(); }
     void districtLabelsAndTheFailureColour() {
-        start();
+        QFETCH(bool, windowManager);
+        start(windowManager);
         openFromTheMenu();
         QStringList labels;
         for (QLabel* l : form->findChildren<QLabel*>()) labels << l->text();
@@ -353,6 +357,17 @@ private slots:
         choose(destino, "03");
         QVERIFY(!line("des_ups")->isEnabled());
         QVERIFY(!line("des_ups")->styleSheet().contains("255, 0, 0"));
+    }
+
+    void theAgeTypeIsCheckedWhenTheFocusReachesIt_data() { onEveryDisplay(); }
+    void theAgeTypeIsCheckedWhenTheFocusReachesIt() {
+        QFETCH(bool, windowManager);
+        start(windowManager);
+        openFromTheMenu();
+        user().click(form->button("btnNuevo"));
+        enter("fecate", date(0));
+        theAgeTypeIsCheckedOnArrival();
+        QVERIFY(user().unexpected.isEmpty());
     }
 
     void salirClosesTheFormAndGivesTheBarsBack() {

@@ -144,8 +144,10 @@ private slots:
 
     // A refused date or number stays refused however the user tries to leave it, and
     // Enter shows the same message as Tab; the dates take only digits under their mask.
+    void refusalsHoldOnEveryTryAndShowTheirMessage_data() { onEveryDisplay(); }
     void refusalsHoldOnEveryTryAndShowTheirMessage() {
-        start();
+        QFETCH(bool, windowManager);
+        start(windowManager);
         openFromTheMenu();
         user().click(form->button("btnNuevo"));
         clickInto("fecing");   // the empty number lets the focus go, with its message
@@ -187,6 +189,16 @@ private slots:
         user().type("8");
         user().press(Qt::Key_Return);
         at("etnia");
+        QVERIFY(user().unexpected.isEmpty());
+    }
+
+    void theAgeTypeIsCheckedWhenTheFocusReachesIt_data() { onEveryDisplay(); }
+    void theAgeTypeIsCheckedWhenTheFocusReachesIt() {
+        QFETCH(bool, windowManager);
+        start(windowManager);
+        openFromTheMenu();
+        user().click(form->button("btnNuevo"));
+        theAgeTypeIsCheckedOnArrival();
         QVERIFY(user().unexpected.isEmpty());
     }
 
