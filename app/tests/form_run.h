@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "app/registration/finder_window.h"
 #include "app/tests/demo_program.h"
@@ -89,6 +90,33 @@ protected:
             QVERIFY(!QApplication::activePopupWidget());
             QVERIFY2(focusMarked(form->widget(field)), field);
         }
+    }
+
+    // A check that keeps the focus: how the user reaches its field from "Nuevo", what he
+    // types there, the message each try to leave shows (a status window's or a box's),
+    // the list he clicks.
+    struct Refusal {
+        const char* tag;
+        std::function<void()> reach;
+        const char* field;
+        QString typed, message;
+        const char* list;
+        bool inStatus = false;
+    };
+    // The rows of a table of refusals, each on both kinds of display.
+    static void refusalRows(const std::vector<Refusal>& all) {
+        QTest::addColumn<bool>("windowManager");
+        QTest::addColumn<int>("refusal");
+        for (bool manager : {true, false})
+            for (size_t i = 0; i < all.size(); ++i)
+                QTest::addRow("%s, %s", all[i].tag, manager ? "window manager" : "no window manager") << manager << int(i);
+    }
+    void refusedFromNew(const Refusal& r) {
+        r.reach();
+        this->at(r.field);
+        if (!r.typed.isEmpty()) this->user().type(r.typed);
+        refusedOnEveryTry(r.field, r.message, r.list, r.inStatus);
+        QVERIFY(this->user().unexpected.isEmpty());
     }
 
     // The age's type is checked again when the focus comes to it: an age typed over its

@@ -3,6 +3,8 @@
 // another, see a refused one get its messages, save, find, modify, delete and close.
 #include <QtTest>
 
+#include <vector>
+
 #include <QCheckBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -127,6 +129,42 @@ class EgreEmeRunTest : public QObject, protected FormRun<egre_eme> {
                 }
             }
         });
+    }
+
+    // Each kind of check of an attention that keeps the focus.
+    std::vector<Refusal> refusals() {
+        auto hour = [this] { enter("fecate", date(0)); };
+        auto priority = [this] {
+            enter("fecate", date(0));
+            enter("horate", "0800");
+        };
+        auto dischargeHour = [this, priority] {
+            priority();
+            pick("prioridad", "2");
+            clickInto("fecegr");   // the empty number lets the focus go, with its message
+            user().press(Qt::Key_Home);
+            tabOut("fecegr", date(0).remove('-'));
+        };
+        auto companion = [this, priority] {
+            priority();
+            pick("prioridad", "2");
+            clickInto("acompana");
+            enter("acompana", "LUIS");
+            pick("atipodoc", "1");
+        };
+        return {{"attention date in the future", [] {}, "fecate", date(1).remove('-'), "Fecha Futura. VERIFIQUE",
+                 "prioridad"},
+                {"attention hour past 23", hour, "horate", "2500", "Hora errada. VERIFIQUE", "prioridad"},
+                {"attention minutes past 59", hour, "horate", "1261", "Minutos errados. VERIFIQUE", "prioridad"},
+                {"empty priority", priority, "prioridad", "", "El campo no puede estar vacio.", "form_ing"},
+                {"discharge hour before the attention", dischargeHour, "horegr", "0700",
+                 QString::fromUtf8("La hora de egreso no puede ser menor a la hora de atención. VERIFIQUE"), "condicion"},
+                {"discharge hour within five minutes", dischargeHour, "horegr", "0803",
+                 QString::fromUtf8("La hora de egreso debe ser mayor que la hora de atención. (Mínimo 5 minutos). "
+                                   "VERIFIQUE"),
+                 "condicion"},
+                {"companion's DNI", companion, "adoc_iden", "1234567", QString::fromUtf8("Nro DNI inválido, VERIFIQUE"),
+                 "motaten"}};
     }
 
 private slots:
@@ -293,6 +331,16 @@ private slots:
         QCOMPARE(status(), QString::fromUtf8("Fecha inválida. VERIFIQUE"));
         at("fecegr");
         QVERIFY(user().unexpected.isEmpty());
+    }
+
+    void eachCheckThatKeepsTheFocusRefusesOnEveryTry_data() { refusalRows(refusals()); }
+    void eachCheckThatKeepsTheFocusRefusesOnEveryTry() {
+        QFETCH(bool, windowManager);
+        QFETCH(int, refusal);
+        start(windowManager);
+        openFromTheMenu();
+        user().click(form->button("btnNuevo"));
+        refusedFromNew(refusals()[refusal]);
     }
 
     // The wheel over a list that has no focus scrolls the form and leaves the list alone.
