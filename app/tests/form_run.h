@@ -32,6 +32,14 @@ protected:
         if (!windowManager) user().withoutWindowManager();
         user().answer("Activar la búsqueda por descripción", Qt::Key_Escape);
     }
+    // The window from its pad, by keys.
+    virtual void openFromTheMenu() = 0;
+    // The program started, the window opened and "Nuevo" clicked: the focus in the first field.
+    void startNew(bool windowManager) {
+        start(windowManager);
+        openFromTheMenu();
+        this->user().click(form->button("btnNuevo"));
+    }
     // The rows of a test run on both kinds of display; the test passes the row's
     // `windowManager` to start().
     static void onEveryDisplay() {

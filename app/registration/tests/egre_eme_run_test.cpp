@@ -52,7 +52,7 @@ class EgreEmeRunTest : public QObject, protected FormRun<egre_eme> {
     Q_OBJECT
 
     // Alt+M opens "Emergencia", Enter its first bar, "Registro".
-    void openFromTheMenu() {
+    void openFromTheMenu() override {
         openBar(Qt::Key_M);
         QCOMPARE(sub->windowTitle(), QString::fromUtf8("Registro de Datos: Emergencia"));
         QVERIFY(demo->program->context().session.isEmergencias);
@@ -337,9 +337,7 @@ private slots:
     void eachCheckThatKeepsTheFocusRefusesOnEveryTry() {
         QFETCH(bool, windowManager);
         QFETCH(int, refusal);
-        start(windowManager);
-        openFromTheMenu();
-        user().click(form->button("btnNuevo"));
+        startNew(windowManager);
         refusedFromNew(refusals()[refusal]);
     }
 
@@ -410,9 +408,7 @@ private slots:
     void theAgeTypeIsCheckedWhenTheFocusReachesIt_data() { onEveryDisplay(); }
     void theAgeTypeIsCheckedWhenTheFocusReachesIt() {
         QFETCH(bool, windowManager);
-        start(windowManager);
-        openFromTheMenu();
-        user().click(form->button("btnNuevo"));
+        startNew(windowManager);
         enter("fecate", date(0));
         theAgeTypeIsCheckedOnArrival();
         QVERIFY(user().unexpected.isEmpty());

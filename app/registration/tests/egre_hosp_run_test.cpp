@@ -22,7 +22,7 @@ class EgreHospRunTest : public QObject, protected FormRun<egre_hosp>, protected 
     Q_OBJECT
 
     // Alt+E opens "Hospitalización", Enter its first bar, "Registro".
-    void openFromTheMenu() { openBar(Qt::Key_E); }
+    void openFromTheMenu() override { openBar(Qt::Key_E); }
 
     dbf::Record stored(const QString& numhc) {
         for (const dbf::Record& r : form->form().store().table().readAll())
@@ -236,9 +236,7 @@ private slots:
     void theAgeTypeIsCheckedWhenTheFocusReachesIt_data() { onEveryDisplay(); }
     void theAgeTypeIsCheckedWhenTheFocusReachesIt() {
         QFETCH(bool, windowManager);
-        start(windowManager);
-        openFromTheMenu();
-        user().click(form->button("btnNuevo"));
+        startNew(windowManager);
         theAgeTypeIsCheckedOnArrival();
         QVERIFY(user().unexpected.isEmpty());
     }
@@ -247,9 +245,7 @@ private slots:
     void eachCheckThatKeepsTheFocusRefusesOnEveryTry() {
         QFETCH(bool, windowManager);
         QFETCH(int, refusal);
-        start(windowManager);
-        openFromTheMenu();
-        user().click(form->button("btnNuevo"));
+        startNew(windowManager);
         refusedFromNew(refusals()[refusal]);
     }
 
