@@ -48,8 +48,9 @@ class InnerWindowsTest : public QObject {
     UserDriver& user() { return *demo->user; }
     QMdiArea* area() { return demo->main().workspace(); }
 
-    void start() {
-        demo = std::make_unique<DemoProgram>();
+    // `ambito` the installation's level, as DemoProgram takes it.
+    void start(const std::string& ambito = "1") {
+        demo = std::make_unique<DemoProgram>(ambito);
         demo->start();
         user().answer("Activar la búsqueda por descripción", Qt::Key_Escape);
     }
@@ -295,6 +296,36 @@ private slots:
         auto* scroll = form->findChild<QScrollArea*>();
         QCOMPARE(scroll->horizontalScrollBar()->maximum(), 0);
         QVERIFY(scroll->widget()->minimumSizeHint().width() <= scroll->viewport()->width());
+    }
+
+    // The exchange windows' lists, each set to its longest item, show it whole, at an
+    // establishment and at a micro-network, and each window still fits the workspace.
+    void everyExchangeListShowsItsLongestItemWhole_data() {
+        QTest::addColumn<QString>("ambito");
+        QTest::addColumn<int>("pad");
+        QTest::addColumn<int>("down");   // the bar's place in its popup
+        QTest::addColumn<QString>("title");
+        const QString send = QString::fromUtf8("Envio de información"), reception = QString::fromUtf8("Recepción de información");
+        QTest::newRow("send, establishment") << "1" << int(Qt::Key_A) << 4 << send;
+        QTest::newRow("reception, establishment") << "1" << int(Qt::Key_A) << 5 << reception;
+        QTest::newRow("trama import, establishment") << "1" << int(Qt::Key_A) << 6 << "Importar información (TRAMAS)";
+        QTest::newRow("quality control, establishment") << "1" << int(Qt::Key_U) << 1
+                                                   << QString::fromUtf8("Control de calidad de información");
+        QTest::newRow("send, micro-network") << "2" << int(Qt::Key_A) << 4 << send;
+        QTest::newRow("reception, micro-network") << "2" << int(Qt::Key_A) << 5 << reception;
+    }
+    void everyExchangeListShowsItsLongestItemWhole() {
+        QFETCH(QString, ambito);
+        QFETCH(int, pad);
+        QFETCH(int, down);
+        QFETCH(QString, title);
+        start(ambito.toStdString());
+        QMdiSubWindow* sub = openBar(Qt::Key(pad), down);
+        QVERIFY(sub);
+        QCOMPARE(sub->windowTitle(), title);
+        const QStringList cut = cutLists(sub->widget());
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join("; ")));
+        fits(sub);
     }
 
     // The configuration's lists and the professional registry's show their items whole too.
