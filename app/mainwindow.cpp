@@ -14,6 +14,7 @@
 #include <QWindow>
 
 #include "app/enter_presses.h"
+#include "app/gives_activation_back.h"
 #include "app/pictures.h"
 
 namespace {
@@ -24,6 +25,7 @@ MainWindow::MainWindow(const core::Folders& folders, QWidget* parent)
     : QMainWindow(parent), workspace_(new QMdiArea(this)) {
     setObjectName("principal");
     new EnterPresses(this);
+    new GivesActivationBack(this);
     setWindowTitle(QString::fromUtf8("Aplicativo VAKO v1.1  ---> 15/06/2016"));
     setFixedSize(800, 680);
     setWindowFlags((windowFlags() | Qt::MSWindowsFixedSizeDialogHint) & ~Qt::WindowMaximizeButtonHint);

@@ -59,8 +59,8 @@ ExchangeWindow::ExchangeWindow(core::Context& ctx, const exchange::FrameParams& 
         {"Ambito Sanitario", level}, {"DISA", disa}, {"Red", red}, {"Microred", micro}, {"Establecimiento", estab}};
     for (const auto& [caption, box] : rows) {
         box->setObjectName(caption);
-        box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-        box->setMinimumContentsLength(28);
+        // Each list as wide as its longest item, so the chosen one shows whole.
+        box->setSizeAdjustPolicy(QComboBox::AdjustToContents);
         box->setEnabled(false);
         config->addRow(QString::fromUtf8(caption), box);
     }

@@ -34,7 +34,7 @@ protected:
     void pick(const char* name, const QString& start) {
         at(name);
         user().type(start);
-        auto* c = qobject_cast<QComboBox*>(QApplication::focusWidget());
+        auto* c = qobject_cast<QComboBox*>(user().focus());
         QVERIFY2(c && c->currentText().startsWith(start), qPrintable(QString("%1: %2").arg(name, start)));
         user().press(Qt::Key_Return);
     }

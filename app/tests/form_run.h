@@ -7,24 +7,45 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "app/registration/finder_window.h"
 #include "app/tests/demo_program.h"
 #include "app/tests/field_steps.h"
+#include "app/tests/focus_mark.h"
 
 template <class Form>
 class FormRun : protected virtual FieldSteps<Form> {
 protected:
     using FieldSteps<Form>::form;
+    using FieldSteps<Form>::clickInto;
     std::unique_ptr<DemoProgram> demo;
     QMdiSubWindow* sub = nullptr;
 
     UserDriver& user() override { return *demo->user; }
 
-    void start() {
+    // `windowManager` false: as on a display without one, nothing gives the main window
+    // the activation back after a message box or a look-up closes; the program must.
+    void start(bool windowManager = true) {
         demo = std::make_unique<DemoProgram>();
         demo->start();
+        if (!windowManager) user().withoutWindowManager();
         user().answer("Activar la búsqueda por descripción", Qt::Key_Escape);
+    }
+    // The window from its pad, by keys.
+    virtual void openFromTheMenu() = 0;
+    // The program started, the window opened and "Nuevo" clicked: the focus in the first field.
+    void startNew(bool windowManager) {
+        start(windowManager);
+        openFromTheMenu();
+        this->user().click(form->button("btnNuevo"));
+    }
+    // The rows of a test run on both kinds of display; the test passes the row's
+    // `windowManager` to start().
+    static void onEveryDisplay() {
+        QTest::addColumn<bool>("windowManager");
+        QTest::newRow("window manager") << true;
+        QTest::newRow("no window manager") << false;
     }
     void stop() {
         demo.reset();
@@ -63,8 +84,8 @@ protected:
     static QString status() { return UserDriver::statusText(); }
 
     // The user tries again and again to leave a field whose value stays refused: Enter,
-    // Tab and a click on a list each show `message` again, the focus stays in the field
-    // and the list clicked does not open.
+    // Tab and a click on a list each show `message` again, the focus stays in the field,
+    // marked, and the list clicked does not open.
     // `inStatus`: the message is a status window's, not a message box's.
     void refusedOnEveryTry(const char* field, const QString& message, const char* list, bool inStatus) {
         for (int attempt = 0; attempt < 3; ++attempt) {
@@ -75,7 +96,52 @@ protected:
             QCOMPARE(inStatus ? status() : lastBox(), message);
             this->at(field);
             QVERIFY(!QApplication::activePopupWidget());
+            QVERIFY2(focusMarked(form->widget(field)), field);
         }
+    }
+
+    // A check that keeps the focus: how the user reaches its field from "Nuevo", what he
+    // types there, the message each try to leave shows (a status window's or a box's),
+    // the list he clicks.
+    struct Refusal {
+        const char* tag;
+        std::function<void()> reach;
+        const char* field;
+        QString typed, message;
+        const char* list;
+        bool inStatus = false;
+    };
+    // The rows of a table of refusals, each on both kinds of display.
+    static void refusalRows(const std::vector<Refusal>& all) {
+        QTest::addColumn<bool>("windowManager");
+        QTest::addColumn<int>("refusal");
+        for (bool manager : {true, false})
+            for (size_t i = 0; i < all.size(); ++i)
+                QTest::addRow("%s, %s", all[i].tag, manager ? "window manager" : "no window manager") << manager << int(i);
+    }
+    void refusedFromNew(const Refusal& r) {
+        r.reach();
+        this->at(r.field);
+        if (!r.typed.isEmpty()) this->user().type(r.typed);
+        refusedOnEveryTry(r.field, r.message, r.list, r.inStatus);
+        QVERIFY(this->user().unexpected.isEmpty());
+    }
+
+    // The age's type is checked again when the focus comes to it: an age typed over its
+    // type's maximum empties the type, with its message, and the focus waits there, marked.
+    void theAgeTypeIsCheckedOnArrival() {
+        clickInto("edad");
+        this->user().type("30");
+        this->user().press(Qt::Key_Return);
+        this->pick("tipoedad", "A");
+        clickInto("edad");
+        this->user().press(Qt::Key_A, Qt::ControlModifier);
+        this->user().boxes.clear();
+        this->enter("edad", "130");
+        QCOMPARE(this->user().boxes, QStringList{QString::fromUtf8("Nro AÑOS inválido, VERIFIQUE")});
+        this->at("tipoedad");
+        QCOMPARE(form->combo("tipoedad")->currentIndex(), -1);
+        QVERIFY(focusMarked(form->widget("tipoedad")));
     }
 
     // "Buscar": in the finder the user types the clinical history number, Enter searches

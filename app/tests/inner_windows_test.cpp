@@ -5,7 +5,6 @@
 
 #include <QComboBox>
 #include <QHeaderView>
-#include <QImage>
 #include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QPushButton>
@@ -19,12 +18,11 @@
 #include "app/registration/egre_eme.h"
 #include "app/registration/egre_hosp.h"
 #include "app/tests/demo_program.h"
+#include "app/tests/focus_mark.h"
 #include "core/dates.h"
 #include "dbf/table.h"
 
 namespace {
-
-const QColor kMark(0, 90, 200);
 
 bool wholeInView(QWidget* w) { return w->isVisible() && w->visibleRegion().boundingRect() == w->rect(); }
 
@@ -40,14 +38,6 @@ bool showsWhole(QComboBox* c) {
     return field.width() - 2 >= c->fontMetrics().horizontalAdvance(c->currentText());
 }
 
-bool marked(QWidget* w) {
-    const QImage image = w->grab().toImage();
-    for (int x = 0; x < image.width(); ++x)
-        for (int y : {0, 1, image.height() - 1, image.height() - 2})
-            if (QColor(image.pixel(x, y)) == kMark) return true;
-    return false;
-}
-
 }  // namespace
 
 class InnerWindowsTest : public QObject {
@@ -58,8 +48,9 @@ class InnerWindowsTest : public QObject {
     UserDriver& user() { return *demo->user; }
     QMdiArea* area() { return demo->main().workspace(); }
 
-    void start() {
-        demo = std::make_unique<DemoProgram>();
+    // `ambito` the installation's level, as DemoProgram takes it.
+    void start(const std::string& ambito = "1") {
+        demo = std::make_unique<DemoProgram>(ambito);
         demo->start();
         user().answer("Activar la búsqueda por descripción", Qt::Key_Escape);
     }
@@ -126,14 +117,13 @@ class InnerWindowsTest : public QObject {
     }
 
     // Enter through a form's fields, typing a value where the field needs one to let
-    // the focus go; each field reached is in view and, in the active window, marked.
-    bool marks = true;
+    // the focus go; each field reached is in view and marked.
     void walk(RecordWindow* form, const std::vector<std::pair<const char*, QString>>& steps) {
         for (const auto& [name, text] : steps) {
             QCOMPARE(user().focusName(), QString(name));
             QWidget* field = form->widget(name);
             QVERIFY2(wholeInView(field), name);
-            if (marks) QVERIFY2(marked(field), name);
+            QVERIFY2(focusMarked(field), name);
             if (!text.isEmpty()) user().type(text);
             user().press(Qt::Key_Return);
         }
@@ -165,10 +155,7 @@ class InnerWindowsTest : public QObject {
     }
 
 private slots:
-    void cleanup() {
-        demo.reset();
-        marks = true;
-    }
+    void cleanup() { demo.reset(); }
 
     void theEmergencyFormFitsTheMainWindowAndScrollsToItsFields() {
         start();
@@ -242,17 +229,16 @@ private slots:
         fits(sub);
     }
 
-    // Without a window manager the main window stays inactive once the first message box
-    // of a walk ("Activar la búsqueda por descripción") has closed: the focus then moves
-    // without the application's focus signal, and the keys still reach the field.
-    void theFocusedFieldComesIntoViewInAnInactiveMainWindow() {
+    // Without a window manager nothing but the program makes the main window active again
+    // once the walk's message boxes ("Activar la búsqueda por descripción") have closed:
+    // each field reached is still in view and marked.
+    void theFocusedFieldComesIntoViewWithoutAWindowManager() {
         start();
         auto* emergency = openNew<egre_eme>(Qt::Key_M);
         QVERIFY(emergency);
         user().withoutWindowManager();
-        marks = false;
         walkTheEmergencyFields(emergency);
-        QVERIFY(!QApplication::activeWindow());
+        QCOMPARE(QApplication::activeWindow(), static_cast<QWidget*>(&demo->main()));
         QMdiSubWindow* sub = area()->subWindowList().front();
         sub->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -312,6 +298,36 @@ private slots:
         QVERIFY(scroll->widget()->minimumSizeHint().width() <= scroll->viewport()->width());
     }
 
+    // The exchange windows' lists, each set to its longest item, show it whole, at an
+    // establishment and at a micro-network, and each window still fits the workspace.
+    void everyExchangeListShowsItsLongestItemWhole_data() {
+        QTest::addColumn<QString>("ambito");
+        QTest::addColumn<int>("pad");
+        QTest::addColumn<int>("down");   // the bar's place in its popup
+        QTest::addColumn<QString>("title");
+        const QString send = QString::fromUtf8("Envio de información"), reception = QString::fromUtf8("Recepción de información");
+        QTest::newRow("send, establishment") << "1" << int(Qt::Key_A) << 4 << send;
+        QTest::newRow("reception, establishment") << "1" << int(Qt::Key_A) << 5 << reception;
+        QTest::newRow("trama import, establishment") << "1" << int(Qt::Key_A) << 6 << "Importar información (TRAMAS)";
+        QTest::newRow("quality control, establishment") << "1" << int(Qt::Key_U) << 1
+                                                   << QString::fromUtf8("Control de calidad de información");
+        QTest::newRow("send, micro-network") << "2" << int(Qt::Key_A) << 4 << send;
+        QTest::newRow("reception, micro-network") << "2" << int(Qt::Key_A) << 5 << reception;
+    }
+    void everyExchangeListShowsItsLongestItemWhole() {
+        QFETCH(QString, ambito);
+        QFETCH(int, pad);
+        QFETCH(int, down);
+        QFETCH(QString, title);
+        start(ambito.toStdString());
+        QMdiSubWindow* sub = openBar(Qt::Key(pad), down);
+        QVERIFY(sub);
+        QCOMPARE(sub->windowTitle(), title);
+        const QStringList cut = cutLists(sub->widget());
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join("; ")));
+        fits(sub);
+    }
+
     // The configuration's lists and the professional registry's show their items whole too.
     void theConfigurationAndRegistryListsShowTheirLongestItemsWhole() {
         start();
@@ -367,14 +383,14 @@ private slots:
         walkTheFields(form);
         // Enter in the last field goes round to the first.
         QCOMPARE(user().focusName(), QString("numhc"));
-        QVERIFY(!marked(form->widget("nomb")));
+        QVERIFY(!focusMarked(form->widget("nomb")));
 
         // A refused save (no dates) puts the focus on a failed field, wherever it lies.
         user().click(form->button("btnGuardar"));
         QWidget* failed = QApplication::focusWidget();
         QVERIFY(failed && form->isAncestorOf(failed));
         QVERIFY(wholeInView(failed));
-        QVERIFY(marked(failed));
+        QVERIFY(focusMarked(failed));
     }
 };
 

@@ -37,8 +37,9 @@ public:
     // user who has read them goes on; their texts are kept in `waitsEnded`.
     void endWaits(const QString& text) { waits_ << text; }
 
-    // As on a display without a window manager: nothing makes the main window active again
-    // after a modal window closes, yet the keys still reach its focused control.
+    // As on a display without a window manager: the driver does not make the main window
+    // active again after a modal window closes (only the program may), yet the keys still
+    // reach its focused control.
     void withoutWindowManager() { windowManager_ = false; }
 
     // The texts of the message boxes shown so far, in order; windows nobody expected.

@@ -3,6 +3,8 @@
 // another, see a refused one get its messages, save, find, modify, delete and close.
 #include <QtTest>
 
+#include <vector>
+
 #include <QCheckBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -50,7 +52,7 @@ class EgreEmeRunTest : public QObject, protected FormRun<egre_eme> {
     Q_OBJECT
 
     // Alt+M opens "Emergencia", Enter its first bar, "Registro".
-    void openFromTheMenu() {
+    void openFromTheMenu() override {
         openBar(Qt::Key_M);
         QCOMPARE(sub->windowTitle(), QString::fromUtf8("Registro de Datos: Emergencia"));
         QVERIFY(demo->program->context().session.isEmergencias);
@@ -127,6 +129,42 @@ class EgreEmeRunTest : public QObject, protected FormRun<egre_eme> {
                 }
             }
         });
+    }
+
+    // Each kind of check of an attention that keeps the focus.
+    std::vector<Refusal> refusals() {
+        auto hour = [this] { enter("fecate", date(0)); };
+        auto priority = [this] {
+            enter("fecate", date(0));
+            enter("horate", "0800");
+        };
+        auto dischargeHour = [this, priority] {
+            priority();
+            pick("prioridad", "2");
+            clickInto("fecegr");   // the empty number lets the focus go, with its message
+            user().press(Qt::Key_Home);
+            tabOut("fecegr", date(0).remove('-'));
+        };
+        auto companion = [this, priority] {
+            priority();
+            pick("prioridad", "2");
+            clickInto("acompana");
+            enter("acompana", "LUIS");
+            pick("atipodoc", "1");
+        };
+        return {{"attention date in the future", [] {}, "fecate", date(1).remove('-'), "Fecha Futura. VERIFIQUE",
+                 "prioridad"},
+                {"attention hour past 23", hour, "horate", "2500", "Hora errada. VERIFIQUE", "prioridad"},
+                {"attention minutes past 59", hour, "horate", "1261", "Minutos errados. VERIFIQUE", "prioridad"},
+                {"empty priority", priority, "prioridad", "", "El campo no puede estar vacio.", "form_ing"},
+                {"discharge hour before the attention", dischargeHour, "horegr", "0700",
+                 QString::fromUtf8("La hora de egreso no puede ser menor a la hora de atención. VERIFIQUE"), "condicion"},
+                {"discharge hour within five minutes", dischargeHour, "horegr", "0803",
+                 QString::fromUtf8("La hora de egreso debe ser mayor que la hora de atención. (Mínimo 5 minutos). "
+                                   "VERIFIQUE"),
+                 "condicion"},
+                {"companion's DNI", companion, "adoc_iden", "1234567", QString::fromUtf8("Nro DNI inválido, VERIFIQUE"),
+                 "motaten"}};
     }
 
 private slots:
@@ -253,8 +291,10 @@ private slots:
 
     // An acceptance check refuses on every try to leave its field, a click on the
     // observation box or a list included, which then does not act; dates take digits.
+    void refusalsHoldOnEveryTry_data() { onEveryDisplay(); }
     void refusalsHoldOnEveryTry() {
-        start();
+        QFETCH(bool, windowManager);
+        start(windowManager);
         openFromTheMenu();
         user().click(form->button("btnNuevo"));
         at("fecate");
@@ -293,6 +333,14 @@ private slots:
         QVERIFY(user().unexpected.isEmpty());
     }
 
+    void eachCheckThatKeepsTheFocusRefusesOnEveryTry_data() { refusalRows(refusals()); }
+    void eachCheckThatKeepsTheFocusRefusesOnEveryTry() {
+        QFETCH(bool, windowManager);
+        QFETCH(int, refusal);
+        startNew(windowManager);
+        refusedFromNew(refusals()[refusal]);
+    }
+
     // The wheel over a list that has no focus scrolls the form and leaves the list alone.
     void theWheelScrollsTheFormOverALists() {
         start();
@@ -324,8 +372,10 @@ private slots:
 
     // Each district row names its district box; a box the program empties, fills or
     // switches off loses the red of an earlier failure.
+    void districtLabelsAndTheFailureColour_data() { onEveryDisplay(); }
     void districtLabelsAndTheFailureColour() {
-        start();
+        QFETCH(bool, windowManager);
+        start(windowManager);
         openFromTheMenu();
         QStringList labels;
         for (QLabel* l : form->findChildren<QLabel*>()) labels << l->text();
@@ -353,6 +403,15 @@ private slots:
         choose(destino, "03");
         QVERIFY(!line("des_ups")->isEnabled());
         QVERIFY(!line("des_ups")->styleSheet().contains("255, 0, 0"));
+    }
+
+    void theAgeTypeIsCheckedWhenTheFocusReachesIt_data() { onEveryDisplay(); }
+    void theAgeTypeIsCheckedWhenTheFocusReachesIt() {
+        QFETCH(bool, windowManager);
+        startNew(windowManager);
+        enter("fecate", date(0));
+        theAgeTypeIsCheckedOnArrival();
+        QVERIFY(user().unexpected.isEmpty());
     }
 
     void salirClosesTheFormAndGivesTheBarsBack() {

@@ -3,6 +3,8 @@
 // another, save, find, modify, delete and close.
 #include <QtTest>
 
+#include <vector>
+
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QLineEdit>
@@ -20,12 +22,51 @@ class EgreHospRunTest : public QObject, protected FormRun<egre_hosp>, protected 
     Q_OBJECT
 
     // Alt+E opens "Hospitalización", Enter its first bar, "Registro".
-    void openFromTheMenu() { openBar(Qt::Key_E); }
+    void openFromTheMenu() override { openBar(Qt::Key_E); }
 
     dbf::Record stored(const QString& numhc) {
         for (const dbf::Record& r : form->form().store().table().readAll())
             if (core::rtrim(r.text("numhc")) == numhc.toStdString()) return r;
         return {};
+    }
+
+    // Each kind of check of a discharge that keeps the focus, besides those of the dates
+    // typed in the admission date and of the DNI.
+    std::vector<Refusal> refusals() {
+        auto financing = [this] {
+            enter("numhc", "HC1");
+            document("9", "");
+            enter("etnia", "80");
+        };
+        auto admission = [this] {
+            clickInto("fecegr");   // the empty number lets the focus go, with its message
+            user().press(Qt::Key_Home);
+            tabOut("fecegr", date(-1).remove('-'));
+            pick("condicion", "1");
+            clickInto("fecing");   // the empty diagnosis too, its search declined
+            user().press(Qt::Key_Home);
+        };
+        auto delivery = [this] {
+            Typed d = first();
+            d.dx1 = "O800";   // a delivery: its block opens
+            typeDischarge(d);
+            pick("prof_parto", "OBSTETRA");
+        };
+        return {{"empty document type", [this] { enter("numhc", "HC1"); }, "tipodoc", "",
+                 QString::fromUtf8("El campo no puede estar vacio.\nSeleccione el Tipo 0 ó 9 si no cuenta con el "
+                                   "Documento."),
+                 "financia"},
+                {"empty financing", financing, "financia", "", "El campo no puede estar vacio.", "sexo"},
+                {"discharge date in the future",
+                 [this] {
+                     clickInto("fecegr");
+                     user().press(Qt::Key_Home);
+                 },
+                 "fecegr", date(1).remove('-'), "Fecha futura. VERIFIQUE", "condicion", true},
+                {"admission after the discharge", admission, "fecing", date(0).remove('-'),
+                 "Fecha Ingreso no puede ser posterior a la fecha de Egreso. VERIFIQUE", "condicion", true},
+                {"delivery before the admission", delivery, "fecparto", date(-4).remove('-'),
+                 "Fecha de parto no puede ser anterior a la fecha de Ingreso. VERIFIQUE", "prof_parto", true}};
     }
 
 private slots:
@@ -144,8 +185,10 @@ private slots:
 
     // A refused date or number stays refused however the user tries to leave it, and
     // Enter shows the same message as Tab; the dates take only digits under their mask.
+    void refusalsHoldOnEveryTryAndShowTheirMessage_data() { onEveryDisplay(); }
     void refusalsHoldOnEveryTryAndShowTheirMessage() {
-        start();
+        QFETCH(bool, windowManager);
+        start(windowManager);
         openFromTheMenu();
         user().click(form->button("btnNuevo"));
         clickInto("fecing");   // the empty number lets the focus go, with its message
@@ -188,6 +231,22 @@ private slots:
         user().press(Qt::Key_Return);
         at("etnia");
         QVERIFY(user().unexpected.isEmpty());
+    }
+
+    void theAgeTypeIsCheckedWhenTheFocusReachesIt_data() { onEveryDisplay(); }
+    void theAgeTypeIsCheckedWhenTheFocusReachesIt() {
+        QFETCH(bool, windowManager);
+        startNew(windowManager);
+        theAgeTypeIsCheckedOnArrival();
+        QVERIFY(user().unexpected.isEmpty());
+    }
+
+    void eachCheckThatKeepsTheFocusRefusesOnEveryTry_data() { refusalRows(refusals()); }
+    void eachCheckThatKeepsTheFocusRefusesOnEveryTry() {
+        QFETCH(bool, windowManager);
+        QFETCH(int, refusal);
+        startNew(windowManager);
+        refusedFromNew(refusals()[refusal]);
     }
 
     // What the program writes is read from its start; a code box shows all its digits.
