@@ -14,6 +14,13 @@ void FocusKeeper::watch(QWidget* control, std::function<bool()> check) {
     connect(control, &QObject::destroyed, this, [this, control] { checks_.erase(control); });
 }
 
+void FocusKeeper::moveTo(QWidget* control) {
+    const bool was = checking_;
+    checking_ = true;
+    control->setFocus(Qt::OtherFocusReason);
+    checking_ = was;
+}
+
 void FocusKeeper::focusChanged(QWidget* old, QWidget* now) {
     // A check's own message boxes move the focus too; those moves are not leavings.
     if (checking_ || !old || !now || !window_ || !window_->isAncestorOf(now)) return;

@@ -22,6 +22,9 @@ public:
     // `check` returns false to keep the focus in the control.
     void watch(QWidget* control, std::function<bool()> check);
     void setFree(QWidget* control) { free_.insert(control); }
+    // The program moves the focus itself (to the first field of a new record): no
+    // leaving of the control it comes from, whenever the window gets its activation back.
+    void moveTo(QWidget* control);
     // True while the focus is being brought back to a refused control.
     bool restoring() const { return restoring_; }
 

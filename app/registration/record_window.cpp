@@ -347,7 +347,7 @@ void RecordWindow::refresh() {
     syncing_ = false;
     const std::string focus = form_->takeFocus();
     if (QWidget* w = focus.empty() ? nullptr : widget(focus); w && w->isEnabled() && w->isVisible())
-        w->setFocus(Qt::OtherFocusReason);
+        keeper_ ? keeper_->moveTo(w) : w->setFocus(Qt::OtherFocusReason);
 }
 
 QSize RecordWindow::sizeHint() const {
