@@ -1,8 +1,11 @@
 #include "reports/stored_rows.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 
 #include "core/table_export.h"
 #include "reports/caption.h"
@@ -25,14 +28,33 @@ void storeResult(ReportRun& run, const std::function<std::vector<dbf::Record>(co
     });
 }
 
+namespace {
+
+// The result field of each entry of the column list (-1 for none), found as
+// ResultRows::field finds it, the result's names read once.
+std::vector<int> fieldsOf(const ResultRows& rows, const std::vector<SheetColumn>& columns) {
+    auto upper = [](std::string_view name) {
+        std::string u(name);
+        for (char& c : u) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        return u;
+    };
+    std::unordered_map<std::string, int> at;
+    for (size_t i = 0; i < rows.fields.size(); ++i) at.try_emplace(upper(rows.fields[i]), static_cast<int>(i));
+    std::vector<int> out;
+    for (const SheetColumn& c : columns) {
+        auto it = at.find(upper(c.field));
+        out.push_back(it == at.end() ? -1 : it->second);
+    }
+    return out;
+}
+
+}  // namespace
+
 void writeStoredRows(workbook::Sheet& sheet, std::uint32_t firstRow, const ResultRows& rows,
                      const std::vector<SheetColumn>& columns, std::uint32_t sortTo, const std::string& program) {
-    std::vector<int> source;
-    for (const SheetColumn& c : columns) {
-        const int i = rows.field(c.field);
-        if (i < 0) throw workbook::Error("El reporte " + program + " no tiene el campo " + c.field);
-        source.push_back(i);
-    }
+    const std::vector<int> source = fieldsOf(rows, columns);
+    for (size_t i = 0; i < columns.size(); ++i)
+        if (source[i] < 0) throw workbook::Error("El reporte " + program + " no tiene el campo " + columns[i].field);
     std::uint32_t row = firstRow;
     for (const std::vector<workbook::Value>& values : rows.rows) {
         for (std::uint32_t col = 1; col <= source.size(); ++col) {
@@ -56,12 +78,13 @@ void formatColumns(workbook::Sheet& sheet, const std::vector<SheetColumn>& colum
                    const ResultRows& rows) {
     workbook::Format count;
     count.numberFormat = workbook::kCountFormat;
+    const std::vector<int> fields = fieldsOf(rows, columns);
     for (size_t i = 0; i < columns.size(); ++i) {
         const std::string letters = f_celdaC(static_cast<int>(i + 1));
         double width = columns[i].width;
         if (columns[i].field.rfind(countPrefix, 0) == 0) {
             sheet.format(letters + ":" + letters, count);
-            const int field = rows.field(columns[i].field);
+            const int field = fields[i];
             if (width > 0 && field >= 0)
                 for (const std::vector<workbook::Value>& values : rows.rows)
                     if (const double* n = std::get_if<double>(&values[static_cast<size_t>(field)]))

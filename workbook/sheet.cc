@@ -823,16 +823,26 @@ void Sheet::autoFitColumns() { impl_->autoFit = true; }
 void Sheet::format(std::string_view range, const Format& f) {
   Range r = parseRange(range);
   Styles& styles = *impl_->ctx->styles;
+  // The cells of one range take a few formats: each derived once.
+  const std::string key = Styles::changeKey(f);
+  std::vector<std::pair<StyleId, StyleId>> seen;
+  auto derive = [&](StyleId base) {
+    for (const auto& [from, to] : seen)
+      if (from == base) return to;
+    const StyleId to = styles.derive(base, f, key);
+    seen.emplace_back(base, to);
+    return to;
+  };
   if (r.row1 == 1 && r.row2 == kMaxRows) {
     for (std::uint32_t c = r.column1; c <= r.column2; ++c) {
       Column& col = impl_->columns[c];
-      col.style = styles.derive(col.style.value_or(0), f);
+      col.style = derive(col.style.value_or(0));
     }
     ++impl_->columnsVersion;
     for (auto& [rn, row] : impl_->rows) {
-      for (Cell& c : row.cells) {
-        if (c.column >= r.column1 && c.column <= r.column2) c.style = styles.derive(c.style, f);
-      }
+      auto c = std::lower_bound(row.cells.begin(), row.cells.end(), r.column1,
+                                [](const Cell& cell, std::uint32_t column) { return cell.column < column; });
+      for (; c != row.cells.end() && c->column <= r.column2; ++c) c->style = derive(c->style);
     }
     return;
   }
@@ -843,7 +853,7 @@ void Sheet::format(std::string_view range, const Format& f) {
   for (std::uint32_t rn = r.row1; rn <= r.row2; ++rn) {
     for (std::uint32_t cn = r.column1; cn <= r.column2; ++cn) {
       Cell& c = impl_->cellAt(rn, cn);
-      c.style = styles.derive(c.style, f);
+      c.style = derive(c.style);
     }
   }
 }

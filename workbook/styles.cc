@@ -263,8 +263,9 @@ std::uint32_t Styles::deriveBorder(std::uint32_t border, const Format& f) {
   return intern(borders_, borderNodes_, borderKeys_, xml::nodeText(n));
 }
 
-StyleId Styles::derive(StyleId base, const Format& f) {
-  if (base >= xfs_.size()) base = 0;
+StyleId Styles::derive(StyleId base, const Format& f) { return derive(base, f, changeKey(f)); }
+
+std::string Styles::changeKey(const Format& f) {
   std::string key;
   auto add = [&key](const auto& v) {
     if (v) key += xml::escaped(std::string(*v)) + '\x1f';
@@ -293,6 +294,11 @@ StyleId Styles::derive(StyleId base, const Format& f) {
   addLine(f.right);
   addLine(f.top);
   addLine(f.bottom);
+  return key;
+}
+
+StyleId Styles::derive(StyleId base, const Format& f, const std::string& key) {
+  if (base >= xfs_.size()) base = 0;
   auto cached = derived_.find({base, key});
   if (cached != derived_.end()) return cached->second;
 

@@ -22,6 +22,9 @@ class Styles {
 
   // The cell format `base` with the changes of `f`; equal results share one index.
   StyleId derive(StyleId base, const Format& f);
+  // The same with the changes' key made once, for many cells of one format.
+  static std::string changeKey(const Format& f);
+  StyleId derive(StyleId base, const Format& f, const std::string& key);
   // True when the number format of `style` shows a date or a time.
   bool isDate(StyleId style) const;
   std::size_t size() const { return xfs_.size(); }
