@@ -23,6 +23,7 @@
 // the scan's life; rows appended meanwhile are not read, and deleted ones never are.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -101,9 +102,18 @@ public:
     // The stored bytes without trailing blanks (code page bytes; codes are plain ASCII).
     std::string_view view(const Row& r) const {
         if (isNull(r)) return {};
+        const char* p = r.data() + offset_;
         size_t n = length_;
-        while (n > 0 && r.data()[offset_ + n - 1] == ' ') --n;
-        return {r.data() + offset_, n};
+        // Eight bytes at a time from the end, the last that is not a blank found in its
+        // word (the word's low byte first in memory).
+        static_assert(std::endian::native == std::endian::little);
+        for (uint64_t word; n >= 8; n -= 8) {
+            std::memcpy(&word, p + n - 8, 8);
+            if (const uint64_t other = word ^ 0x2020202020202020ull)
+                return {p, n - 8 + static_cast<size_t>(63 - __builtin_clzll(other)) / 8 + 1};
+        }
+        while (n > 0 && p[n - 1] == ' ') --n;
+        return {p, n};
     }
     // The text in UTF-8 without trailing blanks.
     std::string text(const Row& r) const;

@@ -197,6 +197,47 @@ TEST(Scan, TypedColumnsReadWhatAReadReadsAndRefuseWhatItRefuses) {
     EXPECT_THROW(scan.number("fecegr"), Error);
 }
 
+// A text's view ends at its last byte that is not a blank, wherever that byte lies in
+// the column: every length of text in columns of every width up to two words and more,
+// blanks inside kept, a byte past ASCII last.
+TEST(Scan, ATextsViewEndsAtItsLastByteThatIsNotABlankAtEveryLengthAndWidth) {
+    TestDir dir;
+    for (int width = 1; width <= 20; ++width) {
+        SCOPED_TRACE(width);
+        const std::string p = dir.file("w" + std::to_string(width) + ".dbf");
+        std::vector<std::string> stored;
+        {
+            Table t = Table::create(p, {Field::character("c", width)});
+            for (int length = 0; length <= width; ++length) {
+                std::string text;
+                for (int i = 0; i < length; ++i) text += i % 3 == 1 ? ' ' : static_cast<char>('a' + i);
+                std::string utf8 = text;
+                if (length > 1) {
+                    text.back() = '\xF1';   // "ñ" as the code page stores it
+                    utf8.back() = '\xC3';
+                    utf8 += '\xB1';
+                }
+                stored.push_back(text);
+                Record r = t.blankRecord();
+                r["c"] = utf8;
+                t.append(r);
+            }
+        }
+        Table t = Table::open(p);
+        Scan scan(t, {1});
+        const TextColumn c = scan.text("c");
+        std::vector<std::string> got = scan.each<std::vector<std::string>>([&](std::vector<std::string>& out, const Row& r) {
+            out.emplace_back(c.view(r));
+        }).front();
+        ASSERT_EQ(got.size(), stored.size());
+        for (size_t i = 0; i < stored.size(); ++i) {
+            std::string want = stored[i];
+            while (!want.empty() && want.back() == ' ') want.pop_back();
+            EXPECT_EQ(got[i], want) << "length " << i;
+        }
+    }
+}
+
 TEST(Scan, AValueThatIsNotWhatItsColumnSaysFailsAsAReadDoesAndTheFirstInRowOrderIsThrown) {
     TestDir dir;
     const std::string p = bigTable(dir, 600000);
