@@ -160,7 +160,7 @@ UnitRowReport immunisation(const core::Session& s, ImmunisationEdition e) {
                             storedBytes(s.labconf, rec.data())};
             }
             const im::Features f = im::features(bytes, codedAge(storedBytes(edad, rec.data())), storedBytes(sexo, rec.data()));
-            counting->count(f, to.rows);
+            counting->count(f, to.row);
         });
     };
 

@@ -518,7 +518,7 @@ int Counting::hitsOf(const Rule& r, const Features& f) const {
     return hits;
 }
 
-void Counting::count(const Features& f, std::span<int64_t* const> rows) const {
+void Counting::count(const Features& f, int64_t* row) const {
     const size_t a = static_cast<size_t>(std::clamp(f.ledad, 0, static_cast<int>(byAge_.size()) - 1));
     const std::vector<const Rule*>& rules = byAge_[a];
     const std::vector<uint32_t>& masks = masksByAge_[a];
@@ -527,15 +527,13 @@ void Counting::count(const Features& f, std::span<int64_t* const> rows) const {
         if (!(masks[i] & f.codes)) continue;
         const Rule* r = rules[i];
         if (f.ledad < r->ageFrom || f.ledad > r->ageTo) continue;
-        if (const int h = hitsOf(*r, f))
-            for (int64_t* row : rows) row[r->column - 1] += h;
+        if (const int h = hitsOf(*r, f)) row[r->column - 1] += h;
     }
 }
 
 std::vector<int64_t> Counting::hits(const Features& f) const {
     std::vector<int64_t> row(static_cast<size_t>(set_->columns), 0);
-    int64_t* p = row.data();
-    count(f, std::span<int64_t* const>(&p, 1));
+    count(f, row.data());
     return row;
 }
 

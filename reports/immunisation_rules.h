@@ -11,7 +11,6 @@
 
 #include <array>
 #include <cstdint>
-#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -114,8 +113,8 @@ bool copiedCode(std::string_view codigo);
 class Counting {
 public:
     Counting(const RuleSet& set, const dbf::Date& periodEnd);
-    // Adds the record's hits to each of the rows (count column n at index n - 1).
-    void count(const Features& f, std::span<int64_t* const> rows) const;
+    // Adds the record's hits to the row (count column n at index n - 1).
+    void count(const Features& f, int64_t* row) const;
     // The hits of one record on a row of its own.
     std::vector<int64_t> hits(const Features& f) const;
     int columns() const { return set_->columns; }

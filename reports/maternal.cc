@@ -299,15 +299,13 @@ public:
             const std::string_view prof = prof_.get(row);
             const int64_t vivos = wholeNumber(rnvivo_, r, rnvivoField_), muertos = wholeNumber(rnmuerto_, r, rnmuertoField_);
             const bool stillbirths = establishment_ || g != 3 || prof == "1" || prof == "2";
-            for (int64_t* unit : to.rows) {
-                int64_t* c = unit + 8 * g;
-                if (k > 0) {
-                    ++c[k - 1];
-                    ++c[5];
-                }
-                c[6] += vivos;
-                if (stillbirths) c[7] += muertos;
+            int64_t* c = to.row + 8 * g;
+            if (k > 0) {
+                ++c[k - 1];
+                ++c[5];
             }
+            c[6] += vivos;
+            if (stillbirths) c[7] += muertos;
             if (sum) {
                 if (k > 0) ++sum[partosCell(g + 1, k)];
                 sum[partosCell(g + 1, 7)] += vivos;

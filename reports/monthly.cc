@@ -57,7 +57,7 @@ std::function<Counter(const ReportSource&, const UnitRun&)> byMonth() {
         return Counter([fecegr](const dbf::RowView& rec, const Place&, const CountTargets& to) {
             const std::string_view d = fecegr.get(rec.data());
             const int month = (d[4] - '0') * 10 + (d[5] - '0');   // the filter admitted a real day
-            for (int64_t* row : to.rows) ++row[month - 1];
+            ++to.row[month - 1];
         });
     };
 }

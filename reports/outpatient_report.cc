@@ -10,6 +10,7 @@
 #include "dbf/scan.h"
 #include "dbf/table.h"
 #include "reports/caption.h"
+#include "reports/key_memo.h"
 #include "reports/per_level.h"
 #include "reports/qor_tables.h"
 #include "reports/short_keys.h"
@@ -92,6 +93,9 @@ struct Part {
     std::vector<std::vector<char>> has;         // the code met an attention of the group
     size_t visited = 0;
     std::vector<std::pair<size_t, long>> ages;
+    // What the range's tests and look-ups remember of its rows before.
+    RowFilter::Memo periodAndScope, population;
+    KeyMemo<int> groupOf;
 
     int code(std::string_view key, const char* row, size_t length) { return met(codes, codeIndex, key, row, length); }
     int group(std::string_view key, const char* row, size_t length) {
@@ -200,11 +204,12 @@ public:
             const std::string_view joined(text, n);
             return joined.find("99344 ") != std::string_view::npos || joined.find("AE ") != std::string_view::npos;
         };
+        const bool groupByBytes = KeyMemo<int>::fits(cod_estab.length);
         const dbf::Scan scan(src_.table());
         const std::shared_ptr<const dbf::Schema>& schema = scan.schemaPtr();
         std::vector<Part> parts = scan.each<Part>([&](Part& b, const dbf::Row& stored) {
             const char* row = stored.data();
-            if (!periodAndScope.test(row)) return;
+            if (!periodAndScope.test(row, b.periodAndScope)) return;
             ++b.visited;
             const std::string_view ficha = storedBytes(fichafam, row).substr(0, 3);
             if (ficha == "APP" || ficha == "AMS" || ficha == "AAA") return;
@@ -212,7 +217,7 @@ public:
             const std::string_view attendance = type.get(row);
             const char kindOfAttendance = attendance.size() == 1 ? attendance[0] : 0;
             if (kindOfAttendance != 'N' && kindOfAttendance != 'C' && kindOfAttendance != 'R') return;
-            if (!population.test(row)) return;
+            if (!population.test(row, b.population)) return;
 
             int at;
             if (kind_.id == 'A') {
@@ -227,7 +232,11 @@ public:
             } else {
                 at = b.code(code->get(row), row, length);
             }
-            Counts& counts = b.count(b.group(cod_estab.get(row), row, length), at);
+            const int group = groupByBytes && !cod_estab.isNull(row)
+                                  ? b.groupOf.get(row + cod_estab.offset, cod_estab.length,
+                                                  [&] { return b.group(cod_estab.get(row), row, length); })
+                                  : b.group(cod_estab.get(row), row, length);
+            Counts& counts = b.count(group, at);
             const bool male = sexo.get(row) == "M";
             if (kindOfAttendance != 'C') ++counts[male ? 0 : 1];
             ++counts[male ? 2 : 3];

@@ -1,5 +1,6 @@
 #include "reports/record_filter.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 
@@ -31,13 +32,19 @@ uint64_t bigEndian(const char* p) {
 }
 
 // The stored bytes of a D column are a real day: eight digits of a valid date.
-bool realDay(const char* p) {
-    int v[8];
-    for (int i = 0; i < 8; ++i) {
-        if (p[i] < '0' || p[i] > '9') return false;
-        v[i] = p[i] - '0';
-    }
-    return dbf::Date{v[0] * 1000 + v[1] * 100 + v[2] * 10 + v[3], v[4] * 10 + v[5], v[6] * 10 + v[7]}.valid();
+inline bool realDay(const char* p) {
+    uint64_t v;
+    std::memcpy(&v, p, 8);
+    // Eight digits in one test: each byte's high half 3, and still 3 once 6 is added.
+    if (((v & 0xF0F0F0F0F0F0F0F0ull) | ((v + 0x0606060606060606ull) & 0xF0F0F0F0F0F0F0F0ull)) != 0x3030303030303030ull)
+        return false;
+    const auto* d = reinterpret_cast<const unsigned char*>(p);
+    const int year = (d[0] - '0') * 1000 + (d[1] - '0') * 100 + (d[2] - '0') * 10 + (d[3] - '0');
+    const int month = (d[4] - '0') * 10 + (d[5] - '0'), day = (d[6] - '0') * 10 + (d[7] - '0');
+    if (year < 1 || month < 1 || month > 12 || day < 1) return false;
+    static constexpr int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (day <= days[month - 1]) return true;
+    return month == 2 && day == 29 && ((year % 4 == 0 && year % 100 != 0) || year % 400 == 0);
 }
 
 }  // namespace
@@ -176,6 +183,7 @@ RowFilter::RowFilter(const RecordFilter& f, const dbf::Schema& records, const Fi
         r.passes.resize(to.table->size());
         for (size_t i = 0; i < to.table->size(); ++i) r.passes[i] = test(&to.table->row(i));
         r.missing = test(nullptr);
+        r.memo = KeyMemo<char>::fits(r.key.length) && related_.size() < Memo().keys_.size();
         related_.push_back(std::move(r));
     };
     auto text = [](const dbf::Record* row, const std::string& name) -> std::string {
@@ -231,15 +239,46 @@ bool RowFilter::inPeriod(const char* row) const {
     return realDay(p);
 }
 
-bool RowFilter::test(const char* row) const {
+bool RowFilter::relatedPasses(const Related& r, const char* row) const {
+    const int i = r.table->findRaw(r.key.get(row), cp_);
+    return i < 0 ? r.missing : r.passes[static_cast<size_t>(i)] != 0;
+}
+
+bool RowFilter::ownTermsPass(const char* row) const {
     if (period_ && !inPeriod(row)) return false;
     for (const Equal& e : equals_)
         if (!e.possible || e.column.get(row) != e.value) return false;
-    for (const Related& r : related_) {
-        int i = r.table->findRaw(r.key.get(row), cp_);
-        if (!(i < 0 ? r.missing : r.passes[static_cast<size_t>(i)])) return false;
+    return true;
+}
+
+bool RowFilter::test(const char* row) const {
+    if (!ownTermsPass(row)) return false;
+    for (const Related& r : related_)
+        if (!relatedPasses(r, row)) return false;
+    return true;
+}
+
+bool RowFilter::test(const char* row, Memo& memo) const {
+    if (!ownTermsPass(row)) return false;
+    for (size_t k = 0; k < related_.size(); ++k) {
+        const Related& r = related_[k];
+        const bool passes = r.memo && !r.key.isNull(row)
+                                ? memo.keys_[k].get(row + r.key.offset, r.key.length, [&] { return relatedPasses(r, row); })
+                                : relatedPasses(r, row);
+        if (!passes) return false;
     }
     return true;
+}
+
+std::optional<std::vector<char>> RowFilter::relatedByRow(const RelatedTable& table, const StoredText& key) const {
+    for (const Related& r : related_)
+        if (r.table != &table || r.key.offset != key.offset || r.key.length != key.length) return std::nullopt;
+    std::vector<char> out(table.size() + 1, 1);
+    for (const Related& r : related_) {
+        for (size_t i = 0; i < table.size(); ++i) out[i] = out[i] && r.passes[i];
+        out[table.size()] = out[table.size()] && r.missing;
+    }
+    return out;
 }
 
 }  // namespace reports

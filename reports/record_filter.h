@@ -14,6 +14,7 @@
 #include "core/professions.h"
 #include "core/session.h"
 #include "dbf/record.h"
+#include "reports/key_memo.h"
 #include "reports/relations.h"
 
 namespace reports {
@@ -114,9 +115,25 @@ public:
     RowFilter(const RecordFilter& f, const dbf::Schema& records, const Relations& rel)
         : RowFilter(f, records, FilterFields::records(rel)) {}
 
+    // What the tests of one thread remember of the rows before: the answer of each related
+    // term for each key it met as stored.
+    class Memo {
+        friend class RowFilter;
+        std::array<KeyMemo<char>, 4> keys_;
+    };
+
     bool operator()(const dbf::RowView& row) const { return test(row.data()); }
     // A stored row of the record table, delete mark first (what a parallel scan's rows hold).
     bool test(const char* row) const;
+    // The same, with the memo of the thread's rows before.
+    bool test(const char* row, Memo& memo) const;
+
+    // The terms on the record's own columns (the period among them) alone.
+    bool ownTermsPass(const char* row) const;
+    // When every term on a related table reads `table` by the record's column `key`: for
+    // each row of `table`, then for a record without one, whether those terms pass.
+    // Nothing when some term reads another table or column.
+    std::optional<std::vector<char>> relatedByRow(const RelatedTable& table, const StoredText& key) const;
 
 private:
     using Column = StoredText;
@@ -131,7 +148,10 @@ private:
         Column key;
         std::vector<char> passes;
         bool missing = false;
+        bool memo = false;   // the key is short enough for the memo
     };
+
+    bool relatedPasses(const Related& r, const char* row) const;
 
     dbf::CodePage cp_;
     bool period_ = false;

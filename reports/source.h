@@ -62,8 +62,12 @@ public:
     void setFilter(std::optional<RecordFilter> f);
     // The filter compiled for this table, without setting it.
     RowFilter compile(const RecordFilter& f) const { return RowFilter(f, schema(), fields_); }
+    // The filter compiled for this table; nullptr for every row.
+    const RowFilter* rowFilter() const { return rows_ ? &*rows_ : nullptr; }
     bool passes(const dbf::RowView& row) const { return passes(row.data()); }
     bool passes(const char* row) const { return !rows_ || rows_->test(row); }
+    // The same on a thread that keeps a memo of its rows before.
+    bool passes(const char* row, RowFilter::Memo& memo) const { return !rows_ || rows_->test(row, memo); }
 
     // Every live row that passes, in stored order; `scan` stops when fn returns false.
     void forEach(const std::function<void(const dbf::RowView&)>& fn);
@@ -74,9 +78,17 @@ public:
     // on several threads at once and may write only its accumulator.
     template <class Acc, class Fn>
     std::vector<Acc> each(Fn&& fn) {
-        return eachRow<Acc>([&](Acc& acc, const dbf::RowView& r) {
-            if (passes(r.data())) fn(acc, r);
+        struct Range {
+            Acc acc{};
+            RowFilter::Memo memo;
+        };
+        std::vector<Range> ranges = eachRow<Range>([&](Range& range, const dbf::RowView& r) {
+            if (passes(r.data(), range.memo)) fn(range.acc, r);
         });
+        std::vector<Acc> out;
+        out.reserve(ranges.size());
+        for (Range& range : ranges) out.push_back(std::move(range.acc));
+        return out;
     }
     // The same over every live row, passing or not.
     template <class Acc, class Fn>

@@ -1,6 +1,7 @@
 #include "reports/unit_rows.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -10,6 +11,7 @@
 #include "dbf/error.h"
 #include "dbf/scan.h"
 #include "dbf/table.h"
+#include "reports/key_memo.h"
 #include "reports/stored_rows.h"
 #include "reports/unit_names.h"
 
@@ -89,19 +91,6 @@ private:
     }
 };
 
-// Whether n bytes are the same, eight at a time.
-bool sameBytes(const char* a, const char* b, int n) {
-    for (; n >= 8; a += 8, b += 8, n -= 8) {
-        uint64_t x, y;
-        std::memcpy(&x, a, 8);
-        std::memcpy(&y, b, 8);
-        if (x != y) return false;
-    }
-    for (; n > 0; --n)
-        if (*a++ != *b++) return false;
-    return true;
-}
-
 // One unit of one pass while the records are read.
 struct Unit {
     std::string key;
@@ -110,23 +99,29 @@ struct Unit {
     std::vector<int64_t> counts;   // the row's counts, then the summary's, once counted
 };
 
-// What one range of rows found of a unit.
-struct UnitTally {
-    int listedBy = -1;
-    int countedBy = -1;
+// The records that list a unit: every one, those the filter admits, those counted.
+enum Kind { AnyRecord, Admitted, CountedRecord, kKinds };
+
+constexpr uint32_t kNoRecord = UINT32_MAX;
+
+// What the records of one range of rows left at each place: the first record of each
+// kind, and the counts of those counted (the row, then the summary). A unit of any pass
+// is then the sum of its places, its first records the first of theirs.
+struct PlaceTally {
+    std::vector<std::array<uint32_t, kKinds>> first;
+    std::vector<int32_t> rowOf;    // where the place's counts begin in `counts`; -1 none
     std::vector<int64_t> counts;
 };
 
-// One range of rows while it is read: its tallies by pass and unit, and its own counting
-// step and period test (both keep what they last read).
+// One range of rows while it is read: its tally by place, its own counting step, period
+// test and filter memo (each keeps what it read before), and the places of the keys met.
 struct RangeTally {
-    std::vector<std::vector<UnitTally>> units;
+    PlaceTally places;
     Counter count;
     std::function<bool(const dbf::RowView&)> countable;
     std::optional<PeriodTest> period;
-    std::vector<int64_t*> targets;
-    std::vector<char> lastKey;
-    int lastAt = -1;
+    RowFilter::Memo memo;
+    KeyMemo<int> placeOf;
 };
 
 struct PassUnits {
@@ -211,6 +206,7 @@ Places tablePlaces(const ReportSource& src, const RelatedTable& table, const Pla
     const dbf::CodePage cp = src.schema().codePage();
     p.of = [&table, key, cp](const dbf::RowView& r) { return table.findRaw(r.raw(key), cp) + 1; };
     p.key = StoredText::of(src.schema(), recordKey);
+    p.table = &table;
     return p;
 }
 
@@ -292,69 +288,99 @@ UnitRun runPasses(const UnitRowReport& r, const core::Context& ctx, ReportSource
 
     // One pass over every live record serves every pass of the run: a record lists its
     // unit at each pass and, in the counting filter, counts in it. Each range of rows
-    // lists and counts on its own thread into a tally of its own.
+    // keeps, on its own thread, what its records leave at their places; the units of
+    // every pass are made of the places afterwards.
     const std::optional<StoredText> key = run.places.key;
+    const bool memoKey = key && KeyMemo<int>::fits(key->length);
+    // A filter whose related terms all read the places' table by the places' key: its
+    // record's own terms on each record, the others once per place.
+    const RowFilter* filter = src.rowFilter();
+    std::vector<char> placePasses;
+    if (filter && key && run.places.table)
+        if (std::optional<std::vector<char>> byRow = filter->relatedByRow(*run.places.table, *key)) {
+            placePasses.push_back(byRow->back());
+            placePasses.insert(placePasses.end(), byRow->begin(), byRow->end() - 1);
+        }
+    const size_t rowWidth = width + static_cast<size_t>(std::max(r.summaryWidth, 0));
+    const bool summarised = summaryPass >= 0;
     std::vector<std::optional<RangeTally>> parts =
         src.eachRow<std::optional<RangeTally>>(dbf::ScanOptions{r.threads}, [&](std::optional<RangeTally>& part, const dbf::RowView& row) {
             if (!part) {
                 part.emplace();
-                part->units.resize(passes);
-                for (size_t p = 0; p < passes; ++p) part->units[p].resize(units[p].units.size());
-                part->targets.assign(passes, nullptr);
+                part->places.first.assign(places.size(), {kNoRecord, kNoRecord, kNoRecord});
+                part->places.rowOf.assign(places.size(), -1);
                 if (r.counter) part->count = r.counter(src, run);
                 if (r.countable) part->countable = r.countable(src);
                 part->period = period;
-                part->lastKey.resize(key ? static_cast<size_t>(key->length) : 0);
             }
             RangeTally& t = *part;
-            // Records come grouped by establishment, as they are received.
-            int at;
-            if (key && t.lastAt >= 0 && !key->isNull(row.data()) &&
-                sameBytes(row.data() + key->offset, t.lastKey.data(), key->length)) {
-                at = t.lastAt;
-            } else {
-                at = t.lastAt = run.places.of(row);
-                if (key) {
-                    if (key->isNull(row.data())) t.lastAt = -1;
-                    else std::memcpy(t.lastKey.data(), row.data() + key->offset, t.lastKey.size());
-                }
+            const int at = memoKey && !key->isNull(row.data())
+                               ? t.placeOf.get(row.data() + key->offset, key->length, [&] { return run.places.of(row); })
+                               : run.places.of(row);
+            const auto recno = static_cast<uint32_t>(row.recno());
+            std::array<uint32_t, kKinds>& first = t.places.first[static_cast<size_t>(at)];
+            if (first[AnyRecord] == kNoRecord) first[AnyRecord] = recno;
+            const bool admitted =
+                !filter || (placePasses.empty() || key->isNull(row.data())
+                                ? filter->test(row.data(), t.memo)
+                                : filter->ownTermsPass(row.data()) && placePasses[static_cast<size_t>(at)]);
+            if (!admitted) return;
+            if (first[Admitted] == kNoRecord) first[Admitted] = recno;
+            if ((t.period && !(*t.period)(row.data())) || (t.countable && !t.countable(row))) return;
+            int32_t& rowOf = t.places.rowOf[static_cast<size_t>(at)];
+            if (rowOf < 0) {
+                first[CountedRecord] = recno;
+                rowOf = static_cast<int32_t>(t.places.counts.size());
+                t.places.counts.resize(t.places.counts.size() + rowWidth, 0);
             }
-            const bool passes_ = src.passes(row);
-            const bool counted =
-                passes_ && (!t.period || (*t.period)(row.data())) && (!t.countable || t.countable(row));
-            for (size_t p = 0; p < passes; ++p) {
-                UnitTally& u = t.units[p][static_cast<size_t>(units[p].unitOf[static_cast<size_t>(at)])];
-                const ListFrom from = r.passes[p].from;
-                const bool lists = from == ListFrom::OnFile || (from == ListFrom::Source ? passes_ : counted);
-                if (u.listedBy < 0 && lists && units[p].admits[static_cast<size_t>(at)]) u.listedBy = at;
-                if (!counted) continue;
-                if (u.countedBy < 0) {
-                    u.countedBy = at;
-                    u.counts.assign(width + (static_cast<int>(p) == summaryPass ? static_cast<size_t>(r.summaryWidth) : 0), 0);
-                }
-                t.targets[p] = u.counts.data();
+            if (t.count) {
+                int64_t* counts = t.places.counts.data() + rowOf;
+                t.count(row, places[static_cast<size_t>(at)], CountTargets{counts, summarised ? counts + width : nullptr});
             }
-            if (counted && t.count)
-                t.count(row, places[static_cast<size_t>(at)],
-                        CountTargets{t.targets, summaryPass >= 0 ? t.targets[static_cast<size_t>(summaryPass)] + width : nullptr});
         });
-    // The ranges in row order: a unit's first listed and counted records are those of the
-    // first range that has them; its counts add up.
+    // The ranges in row order: a place's first records are those of the first range that
+    // has them; its counts add up.
+    PlaceTally all;
+    all.first.assign(places.size(), {kNoRecord, kNoRecord, kNoRecord});
+    all.rowOf.assign(places.size(), -1);
     for (const std::optional<RangeTally>& part : parts) {
         if (!part) continue;
-        for (size_t p = 0; p < passes; ++p)
-            for (size_t i = 0; i < units[p].units.size(); ++i) {
-                Unit& u = units[p].units[i];
-                const UnitTally& x = part->units[p][i];
-                if (u.listedBy < 0) u.listedBy = x.listedBy;
-                if (x.countedBy < 0) continue;
-                if (u.countedBy < 0) {
-                    u.countedBy = x.countedBy;
-                    u.counts = x.counts;
-                } else {
-                    for (size_t k = 0; k < u.counts.size(); ++k) u.counts[k] += x.counts[k];
-                }
+        const PlaceTally& x = part->places;
+        for (size_t q = 0; q < places.size(); ++q) {
+            for (int k = 0; k < kKinds; ++k)
+                if (all.first[q][k] == kNoRecord) all.first[q][k] = x.first[q][k];
+            if (x.rowOf[q] < 0) continue;
+            if (all.rowOf[q] < 0) {
+                all.rowOf[q] = static_cast<int32_t>(all.counts.size());
+                all.counts.resize(all.counts.size() + rowWidth, 0);
             }
+            for (size_t i = 0; i < rowWidth; ++i)
+                all.counts[static_cast<size_t>(all.rowOf[q]) + i] += x.counts[static_cast<size_t>(x.rowOf[q]) + i];
+        }
+    }
+    // Each pass's units from their places, in record order of the first records.
+    for (size_t p = 0; p < passes; ++p) {
+        const ListFrom from = r.passes[p].from;
+        const int lists = from == ListFrom::OnFile ? AnyRecord : from == ListFrom::Source ? Admitted : CountedRecord;
+        std::vector<uint32_t> listedAt(units[p].units.size(), kNoRecord), countedAt(units[p].units.size(), kNoRecord);
+        for (size_t q = 0; q < places.size(); ++q) {
+            const size_t ui = static_cast<size_t>(units[p].unitOf[q]);
+            Unit& u = units[p].units[ui];
+            const uint32_t listed = all.first[q][static_cast<size_t>(lists)];
+            if (units[p].admits[q] && listed < listedAt[ui]) {
+                listedAt[ui] = listed;
+                u.listedBy = static_cast<int>(q);
+            }
+            if (all.rowOf[q] < 0) continue;
+            const uint32_t counted = all.first[q][CountedRecord];
+            if (counted < countedAt[ui]) {
+                countedAt[ui] = counted;
+                u.countedBy = static_cast<int>(q);
+            }
+            const size_t n = static_cast<int>(p) == summaryPass ? rowWidth : width;
+            if (u.counts.empty()) u.counts.assign(n, 0);
+            for (size_t i = 0; i < n; ++i) u.counts[i] += all.counts[static_cast<size_t>(all.rowOf[q]) + i];
+        }
     }
 
     // The rows: pass by pass, each pass's units in ascending order of their keys.

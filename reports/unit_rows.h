@@ -16,7 +16,7 @@
 //         const int fecegr = src.column("fecegr");
 //         return [=](const dbf::RowView& rec, const reports::Place&, const reports::CountTargets& to) {
 //             const int month = rec.date(fecegr).month;
-//             for (int64_t* row : to.rows) ++row[month - 1];   // the unit's row at each pass
+//             ++to.row[month - 1];                             // the record's unit row
 //         };
 //     };
 //     r.headerSheet = r.rowsSheet = "Hoja1";
@@ -34,7 +34,6 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
-#include <span>
 #include <string>
 #include <vector>
 
@@ -98,9 +97,12 @@ struct Place {
 struct Places {
     std::vector<Place> all;
     std::function<int(const dbf::RowView&)> of;
-    // The record's column that `of` reads, when it reads one alone: consecutive records
-    // with the same stored value there are placed once.
+    // The record's column that `of` reads, when it reads one alone: each thread places
+    // the records of one stored value there once.
     std::optional<StoredText> key;
+    // The table whose n-th row is the place n + 1, when `of` finds the records' rows in
+    // it by `key` (the filter's terms on that table are then worked out once per place).
+    const RelatedTable* table = nullptr;
 };
 // The columns of a table of establishments that its places read: the code (and its
 // stored width), the name, and the six codes of the units that hold it.
@@ -162,11 +164,11 @@ struct UnitRun {
     std::string caption;             // the establishment caption the last listed unit left
 };
 
-// Where the counting step adds a record: the count columns of its unit's row at each
-// pass of the run, and the report's summary when the record belongs to a unit of the
-// summary pass (else nullptr).
+// Where the counting step adds a record: the count columns of its establishment's row
+// (the frame adds the establishments' rows into their units' at every pass), and the
+// report's summary columns beside them (nullptr when the report keeps no summary).
 struct CountTargets {
-    std::span<int64_t* const> rows;
+    int64_t* row = nullptr;
     int64_t* summary = nullptr;
 };
 using Counter = std::function<void(const dbf::RowView& record, const Place& place, const CountTargets& to)>;

@@ -18,9 +18,9 @@ using reports::test::UnitRoot;
 
 namespace {
 
-// 60,000 records (about 20 MB of discharges: several ranges) in runs of one
-// establishment, known or not, over every month of 2016, with codes of every list the
-// reports count; every 997th deleted.
+// 60,000 records (about 20 MB of discharges: several ranges), the first half in runs of
+// one establishment, known or not, the second each one of another, over every month of
+// 2016, with codes of every list the reports count; every 997th deleted.
 std::vector<Rec> manyRecords() {
     static const char* estab[] = {"0000000011", "0000000012", "0000000021", "0000000025", "0000000031",
                                   "0000000032", "0000000041", "0000000042", "0000000099", ""};
@@ -31,7 +31,7 @@ std::vector<Rec> manyRecords() {
     std::vector<Rec> out;
     for (int i = 0; i < 60000; ++i) {
         Rec r;
-        r.renipress = estab[(i / 37) % 10];
+        r.renipress = estab[(i < 30000 ? i / 37 : i) % 10];
         char date[16];
         std::snprintf(date, sizeof date, "%02d-%02d-2016", 1 + i % 28, 1 + (i / 7) % 12);
         r.fecegr = date;

@@ -73,6 +73,24 @@ struct Root : fixture::Root {
         const int numhc = src.column("numhc");
         std::set<std::string> out;
         src.forEach([&](const dbf::RowView& r) { out.insert(core::rtrim(r.text(numhc))); });
+        // The same test with a memo of each key's answers, every row met twice, and with
+        // the terms on the master worked out once per master row when they all read it.
+        const RowFilter& f = *src.rowFilter();
+        RowFilter::Memo memo;
+        const RelatedTable& master = src.relations().kabmesta;
+        const StoredText renipress = StoredText::of(src.schema(), "renipress");
+        const std::optional<std::vector<char>> byRow = f.relatedByRow(master, renipress);
+        for (int round = 0; round < 2; ++round)
+            for (size_t i = 0; i < src.table().recordCount(); ++i) {
+                if (src.table().isDeleted(i)) continue;
+                const std::string row = src.table().readRaw(i);
+                const bool passes = f.test(row.data());
+                EXPECT_EQ(f.test(row.data(), memo), passes) << table << " row " << i;
+                if (!byRow) continue;
+                const int m = master.findRaw(renipress.get(row.data()), src.schema().codePage());
+                const bool perRow = (*byRow)[m < 0 ? master.size() : static_cast<size_t>(m)] != 0;
+                EXPECT_EQ(f.ownTermsPass(row.data()) && perRow, passes) << table << " row " << i;
+            }
         return out;
     }
 };

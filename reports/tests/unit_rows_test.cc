@@ -42,7 +42,7 @@ UnitRowReport counting(const core::Session& s) {
     r.passes = standardPasses(s);
     r.counter = [](const ReportSource&, const UnitRun&) {
         return Counter([](const dbf::RowView&, const Place&, const CountTargets& to) {
-            for (int64_t* row : to.rows) ++row[0];
+            ++to.row[0];
         });
     };
     r.headerSheet = r.rowsSheet = "Hoja1";
