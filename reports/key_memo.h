@@ -40,13 +40,17 @@ private:
     };
     std::vector<Slot> slots_;
     size_t used_ = 0;
+    int shift_ = 64;   // 64 less the bits of the slot count
     uint64_t lastLo_ = 0, lastHi_ = 0;
     V last_{};
 
     template <class Answer>
     V find(uint64_t lo, uint64_t hi, Answer&& answer) {
-        if (slots_.empty()) slots_.resize(16);
-        size_t s = hash(lo, hi) & (slots_.size() - 1);
+        if (slots_.empty()) {
+            slots_.resize(16);
+            shift_ = 60;
+        }
+        size_t s = slotOf(lo, hi);
         for (;; s = (s + 1) & (slots_.size() - 1)) {
             const Slot& x = slots_[s];
             if (!x.used) break;
@@ -55,7 +59,7 @@ private:
         const V v = answer();
         if (2 * (used_ + 1) > slots_.size()) {
             grow();
-            s = hash(lo, hi) & (slots_.size() - 1);
+            s = slotOf(lo, hi);
             while (slots_[s].used) s = (s + 1) & (slots_.size() - 1);
         }
         slots_[s] = Slot{lo, hi, v, true};
@@ -85,20 +89,18 @@ private:
         lo = 0;
         for (int i = 0; i < n; ++i) lo |= uint64_t{static_cast<unsigned char>(p[i])} << (8 * i);
     }
-    // Every bit of both words reaches the low bits that pick the slot: codes that differ
-    // in their last characters only are the usual case.
-    static uint64_t hash(uint64_t lo, uint64_t hi) {
-        uint64_t h = lo ^ (hi * 0x9E3779B97F4A7C15ull);
-        h = (h ^ (h >> 33)) * 0xFF51AFD7ED558CCDull;
-        h = (h ^ (h >> 33)) * 0xC4CEB9FE1A85EC53ull;
-        return h ^ (h >> 33);
+    // The slot from the top bits of one product, which every bit of both words reaches:
+    // codes that differ in their last characters only are the usual case.
+    size_t slotOf(uint64_t lo, uint64_t hi) const {
+        return static_cast<size_t>(((lo ^ (hi * 0x9E3779B97F4A7C15ull)) * 0xC4CEB9FE1A85EC53ull) >> shift_);
     }
     void grow() {
         std::vector<Slot> old = std::move(slots_);
         slots_.assign(old.size() * 2, Slot{});
+        --shift_;
         for (const Slot& o : old) {
             if (!o.used) continue;
-            size_t s = hash(o.lo, o.hi) & (slots_.size() - 1);
+            size_t s = slotOf(o.lo, o.hi);
             while (slots_[s].used) s = (s + 1) & (slots_.size() - 1);
             slots_[s] = o;
         }
