@@ -429,16 +429,10 @@ Features features(const std::array<SlotBytes, 6>& slots, int edad, std::string_v
     for (size_t n = 0; n < 6; ++n) {
         const SlotBytes& s = slots[n];
         char* l = f.lcodigo + 11 * n;
-        char* c = f.ncodigo + 10 * n;
-        char* b = f.llabconf + 4 * n;
-        if (n) l[-1] = c[-1] = b[-1] = ';';
-        // Each text from the slot's bytes (a copy of one just written would stall).
+        if (n) l[-1] = ';';
         put(l, s.diagnost, 1);
         put(l + 1, s.codigo, 6);
         put(l + 7, s.labconf, 3);
-        put(c, s.codigo, 6);
-        put(c + 6, s.labconf, 3);
-        put(b, s.labconf, 3);
         // The record's own bytes where they have the width, rather than their copies just made.
         const std::string_view code = s.codigo.size() == 6 ? s.codigo : std::string_view(l + 1, 6);
         const std::string_view lab = s.labconf.size() == 3 ? s.labconf : std::string_view(l + 7, 3);
@@ -451,6 +445,28 @@ Features features(const std::array<SlotBytes, 6>& slots, int edad, std::string_v
         if ((slot.type == 'R' || slot.type == 'D') && comorbidCode(code)) f.lcomorb = true;
     }
     return f;
+}
+
+void Features::join() const {
+    for (size_t n = 0; n < 6; ++n) {
+        const char* l = lcodigo + 11 * n;
+        char* c = ncodigo_ + 10 * n;
+        char* b = llabconf_ + 4 * n;
+        if (n) c[-1] = b[-1] = ';';
+        std::memcpy(c, l + 1, 9);
+        std::memcpy(b, l + 7, 3);
+    }
+    joined_ = true;
+}
+
+std::string_view Features::ncodigost() const {
+    if (!joined_) join();
+    return {ncodigo_, sizeof ncodigo_};
+}
+
+std::string_view Features::llabconft() const {
+    if (!joined_) join();
+    return {llabconf_, sizeof llabconf_};
 }
 
 bool copiedCode(std::string_view codigo) { return codeId(codigo) != 0; }

@@ -89,11 +89,12 @@ struct Features {
     int ledad = 0;
     char lsexo = ' ';
     bool lcomorb = false;
-    // The three texts, of fixed length.
-    char lcodigo[65], ncodigo[59], llabconf[23];
+    // The three texts, of fixed length; the last two, which few rules read, made of the
+    // first when first read.
+    char lcodigo[65];
     std::string_view lcodigost() const { return {lcodigo, sizeof lcodigo}; }
-    std::string_view ncodigost() const { return {ncodigo, sizeof ncodigo}; }
-    std::string_view llabconft() const { return {llabconf, sizeof llabconf}; }
+    std::string_view ncodigost() const;
+    std::string_view llabconft() const;
     struct Slot {
         char type = ' ';
         uint8_t code = 0;   // 1 + position in the codes the rules test; 0 for another code
@@ -102,6 +103,11 @@ struct Features {
     std::array<Slot, 6> slots;
     Labs present = 0;       // the markers of the six slots
     uint32_t codes = 0;     // bit n for a slot of the code of id n
+
+private:
+    mutable char ncodigo_[59], llabconf_[23];
+    mutable bool joined_ = false;
+    void join() const;
 };
 Features features(const std::array<SlotBytes, 6>& slots, int edad, std::string_view sexo);
 
