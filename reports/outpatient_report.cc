@@ -96,6 +96,14 @@ struct Part {
     // What the range's tests and look-ups remember of its rows before.
     RowFilter::Memo periodAndScope, population;
     KeyMemo<int> groupOf;
+    // Where both filters' related terms read the establishment table by the code: each
+    // code met, its row there and its group once an attention of it counts.
+    struct Establishment {
+        size_t row;        // the table's size for a code it lacks
+        int group = -1;
+    };
+    KeyMemo<int> establishmentOf;
+    std::vector<Establishment> establishments;
 
     int code(std::string_view key, const char* row, size_t length) { return met(codes, codeIndex, key, row, length); }
     int group(std::string_view key, const char* row, size_t length) {
@@ -205,11 +213,33 @@ public:
             return joined.find("99344 ") != std::string_view::npos || joined.find("AE ") != std::string_view::npos;
         };
         const bool groupByBytes = KeyMemo<int>::fits(cod_estab.length);
+        // The terms on the establishment table worked out once per establishment when both
+        // filters read it by the attention's code alone.
+        const RelatedTable* establec = src_.qor() ? &src_.qor()->establec : nullptr;
+        std::optional<std::vector<char>> scopeByRow, populationByRow;
+        if (groupByBytes && establec) {
+            scopeByRow = periodAndScope.relatedByRow(*establec, cod_estab);
+            if (scopeByRow) populationByRow = population.relatedByRow(*establec, cod_estab);
+        }
+        const bool byEstablishment = scopeByRow && populationByRow;
+        const dbf::CodePage cp = s.codePage();
         const dbf::Scan scan(src_.table());
         const std::shared_ptr<const dbf::Schema>& schema = scan.schemaPtr();
         std::vector<Part> parts = scan.each<Part>([&](Part& b, const dbf::Row& stored) {
             const char* row = stored.data();
-            if (!periodAndScope.test(row, b.periodAndScope)) return;
+            Part::Establishment* e = nullptr;
+            if (byEstablishment && !cod_estab.isNull(row)) {
+                if (!periodAndScope.ownTermsPass(row)) return;
+                const int at = b.establishmentOf.get(row + cod_estab.offset, cod_estab.length, [&] {
+                    const int found = establec->findRaw(cod_estab.get(row), cp);
+                    b.establishments.push_back({found < 0 ? establec->size() : static_cast<size_t>(found)});
+                    return static_cast<int>(b.establishments.size()) - 1;
+                });
+                e = &b.establishments[static_cast<size_t>(at)];
+                if (!(*scopeByRow)[e->row]) return;
+            } else if (!periodAndScope.test(row, b.periodAndScope)) {
+                return;
+            }
             ++b.visited;
             const std::string_view ficha = storedBytes(fichafam, row).substr(0, 3);
             if (ficha == "APP" || ficha == "AMS" || ficha == "AAA") return;
@@ -217,7 +247,8 @@ public:
             const std::string_view attendance = type.get(row);
             const char kindOfAttendance = attendance.size() == 1 ? attendance[0] : 0;
             if (kindOfAttendance != 'N' && kindOfAttendance != 'C' && kindOfAttendance != 'R') return;
-            if (!population.test(row, b.population)) return;
+            if (e ? !(population.ownTermsPass(row) && (*populationByRow)[e->row]) : !population.test(row, b.population))
+                return;
 
             int at;
             if (kind_.id == 'A') {
@@ -232,10 +263,16 @@ public:
             } else {
                 at = b.code(code->get(row), row, length);
             }
-            const int group = groupByBytes && !cod_estab.isNull(row)
-                                  ? b.groupOf.get(row + cod_estab.offset, cod_estab.length,
-                                                  [&] { return b.group(cod_estab.get(row), row, length); })
-                                  : b.group(cod_estab.get(row), row, length);
+            int group;
+            if (e) {
+                if (e->group < 0) e->group = b.group(cod_estab.get(row), row, length);
+                group = e->group;
+            } else {
+                group = groupByBytes && !cod_estab.isNull(row)
+                            ? b.groupOf.get(row + cod_estab.offset, cod_estab.length,
+                                            [&] { return b.group(cod_estab.get(row), row, length); })
+                            : b.group(cod_estab.get(row), row, length);
+            }
             Counts& counts = b.count(group, at);
             const bool male = sexo.get(row) == "M";
             if (kindOfAttendance != 'C') ++counts[male ? 0 : 1];

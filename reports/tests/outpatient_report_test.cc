@@ -15,6 +15,9 @@
 #include "dbf/tests/testdir.h"
 #include "tools/demo/builder.h"
 #include "reports/outpatient_report.h"
+#include "reports/qor_tables.h"
+#include "reports/record_filter.h"
+#include "reports/source.h"
 #include "reports/tests/desktop_stand_in.h"
 #include "reports/tests/fixture.h"
 #include "reports/tests/readback.h"
@@ -281,6 +284,22 @@ TEST(OutpatientReport, EachScopeGetsTheSheetsOfItsPasses) {
         s.vm._vmnivel = c.nivel;
         s._cdisa = c.disa, s._cred = c.red, s._cmred = c.mred, s._ccodestab = c.estab;
         s._cdpto = c.dpto, s._cprov = c.prov, s._cdist = c.dist, s._centinombre = c.centinombre;
+        // The scope's terms on the establishment table, worked out once per row of it,
+        // pass the attentions the whole filter passes (a code it lacks among them).
+        {
+            ReportSource ladata(root.ctx.tables, kAttentions);
+            const RowFilter scope = ladata.compile(FilterCad(s).periodAndScope());
+            const StoredText cod_estab = StoredText::of(ladata.schema(), "cod_estab");
+            const RelatedTable& establec = ladata.qor()->establec;
+            const std::optional<std::vector<char>> byRow = scope.relatedByRow(establec, cod_estab);
+            ASSERT_TRUE(byRow) << c.nivel;
+            for (size_t i = 0; i < ladata.table().recordCount(); ++i) {
+                const std::string row = ladata.table().readRaw(i);
+                const int e = establec.findRaw(cod_estab.get(row.data()), ladata.schema().codePage());
+                const bool perRow = (*byRow)[e < 0 ? establec.size() : static_cast<size_t>(e)] != 0;
+                EXPECT_EQ(scope.ownTermsPass(row.data()) && perRow, scope.test(row.data())) << c.nivel << " row " << i;
+            }
+        }
         const ReportOutcome out = r_gene11(root.ctx, FilterView{}, "A");
         ASSERT_EQ(out.end, ReportEnd::Shown) << c.nivel;
         const test::Looks look = test::looks(out.workbook, 1);
