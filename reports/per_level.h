@@ -21,6 +21,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -75,7 +76,7 @@ private:
     std::vector<dbf::Record> rows_;
 };
 
-// Work tables made on a thread of their own while the run reads its records (each is
+// Work tables made each on a thread of its own while the run reads its records (each is
 // written to disk when made, which takes the disk's while): the passes take them in order.
 class WorkTablesAhead {
 public:
@@ -88,9 +89,11 @@ public:
 
 private:
     std::vector<std::optional<WorkTable>> made_;
-    std::exception_ptr failure_;
-    std::thread maker_;
+    std::vector<std::exception_ptr> failures_;
+    std::vector<std::thread> makers_;
     size_t next_ = 0;
+    void start(const core::Context& ctx, const std::vector<dbf::Field>& own);
+    void joinMakers();
 };
 
 // `RegNiveles`: fills the unit codes of a work-table row that the pass level needs
