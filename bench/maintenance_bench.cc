@@ -105,7 +105,7 @@ void ReindexaDemoRoot(benchmark::State& state) {
     core::ScriptedDialogs ui;
     for (auto _ : state) {
         state.PauseTiming();
-        demo::buildDemoRoot(dir);
+        demo::buildDemoRoot(dir, demo::ExistingRoot::Replace);
         ui.shown.clear();
         core::Context ctx(core::Folders::fromRoot(dir), ui);
         state.ResumeTiming();

@@ -51,7 +51,7 @@ struct Month {
         const std::string dir = fs::path(bench::root()).parent_path().string() + "/qc-" + std::to_string(n);
         const std::string table = dir + "/Data/egresos.dbf";
         if (!fs::exists(dir + "/.month") || dbf::Table::open(table).recordCount() != n) {
-            demo::buildDemoRoot(dir);
+            demo::buildDemoRoot(dir, demo::ExistingRoot::Replace);
             bench::copyFile(bench::discharges(n), table, false);
             dbf::Table t = dbf::Table::open(table, dbf::Access::Exclusive);
             const int fecing = t.fieldIndex("fecing"), fecegr = t.fieldIndex("fecegr"), stay = t.fieldIndex("totalest");
