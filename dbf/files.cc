@@ -53,6 +53,7 @@ TempFile createSiblingTemp(const std::string& path, int mode) {
     const bool replacing = ::stat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode);
     for (int attempt = 0; attempt < 100000; ++attempt) {
         std::string name = siblingTempName(path);
+        TempStep step;
         int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, static_cast<mode_t>(mode));
         if (fd >= 0) {
             ownTemp(name);
@@ -375,9 +376,12 @@ bool finishReplace(const std::string& note) {
 void durableRename(int fd, const std::string& from, const std::string& to) {
     if (::fsync(fd) != 0)
         throw Error(ErrorCode::Io, from, std::string("No se pudo grabar en disco: ") + systemReason(errno));
-    if (::rename(from.c_str(), to.c_str()) != 0)
-        throw Error(ErrorCode::Io, to, std::string("No se pudo reemplazar el archivo: ") + systemReason(errno));
-    forgetTemp(from);
+    {
+        TempStep step;
+        if (::rename(from.c_str(), to.c_str()) != 0)
+            throw Error(ErrorCode::Io, to, std::string("No se pudo reemplazar el archivo: ") + systemReason(errno));
+        forgetTemp(from);
+    }
     syncFolder(to);
 }
 

@@ -8,6 +8,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <memory>
 #include <mutex>
 
@@ -24,6 +25,8 @@ struct Entry {
 constexpr size_t kSlots = 1024;
 std::atomic<Entry*> slots[kSlots];
 std::mutex slotsMutex;   // ownTemp and forgetTemp; never the handler
+std::atomic<int> stepsUnderWay{0};
+std::atomic<bool> stopping{false};
 
 // Async-signal-safe unless `free`: atomic exchanges, getpid and unlink only. A forked
 // child removes only what it took into care itself, never its parent's files.
@@ -40,6 +43,13 @@ void atExit() { removeOwned(true); }
 
 void onStop(int sig) {
     const int saved = errno;
+    // Another thread may be making a file in care right now: its step ends before the
+    // removal (within a bound, should the stop have come on that very thread).
+    stopping.store(true);
+    for (int i = 0; i < 200 && stepsUnderWay.load() > 0; ++i) {
+        const timespec pause{0, 1000000};
+        ::nanosleep(&pause, nullptr);
+    }
     removeOwned(false);
     // The handler was reset on entry: the signal, blocked until the handler returns,
     // then ends the process as it would have without it.
@@ -94,6 +104,16 @@ void ownTemp(const std::string& path) {
     }
     // All slots taken: the file is not removed at a signal, only by a later sweep.
 }
+
+TempStep::TempStep() {
+    stepsUnderWay.fetch_add(1);
+    if (!stopping.load()) return;
+    // The process is ending: nothing more may appear; the signal ends this thread too.
+    stepsUnderWay.fetch_sub(1);
+    for (;;) ::pause();
+}
+
+TempStep::~TempStep() { stepsUnderWay.fetch_sub(1); }
 
 void forgetTemp(const std::string& path) {
     std::lock_guard<std::mutex> lock(slotsMutex);

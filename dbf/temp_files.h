@@ -19,6 +19,17 @@ void forgetTemp(const std::string& path);
 // Removes the file now and forgets it; a missing file is no failure.
 void discardTemp(const std::string& path);
 
+// A step that makes a file appear under a name in the owner's care (its creation, its
+// rename into place) on any thread: a stop waits for the steps under way before it
+// removes the files, and a step begun after a stop never runs.
+class TempStep {
+public:
+    TempStep();
+    ~TempStep();
+    TempStep(const TempStep&) = delete;
+    TempStep& operator=(const TempStep&) = delete;
+};
+
 // A temporary file in the owner's care for as long as this object holds it: discarded
 // when the object goes, unless released once the file is in place.
 class OwnedTemp {

@@ -4,16 +4,19 @@
 // copies, files put in place together or not at all.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sstream>
+#include <thread>
 
 #include "dbf/error.h"
 #include "dbf/files.h"
@@ -172,6 +175,34 @@ TEST(TempOwner, TheFilesOfAProcessGoHoweverItEnds) {
         }
         EXPECT_EQ(namesIn(dir.path), (std::vector<std::string>{"placed.txt", "t.dbf"}));
     }
+}
+
+// A stop that comes while another thread is making a file in care (created, not yet
+// taken into care) removes that file too: the stop waits for the step to end.
+TEST(TempOwner, AStopWaitsForTheFileAnotherThreadIsMaking) {
+    crash::letStopsThrough();
+    TestDir dir;
+    const std::string made = dir.file("made.tmp");
+    pid_t child = ::fork();
+    if (child == 0) {
+        ownTemp(dir.file("none.tmp"));   // the process has files in care: a stop removes them
+        std::atomic<bool> created{false};
+        std::thread maker([&] {
+            TempStep step;
+            ::close(::open(made.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600));
+            created = true;
+            ::usleep(200000);
+            ownTemp(made);
+        });
+        while (!created) ::usleep(1000);
+        ::raise(SIGTERM);
+        ::_exit(8);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status)) << status;
+    EXPECT_EQ(WTERMSIG(status), SIGTERM);
+    EXPECT_TRUE(namesIn(dir.path).empty());
 }
 
 // What a stopped process left is known by its name and removed once that process no
