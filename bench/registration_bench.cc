@@ -1,5 +1,6 @@
 // The discharge form over a million discharges: the duplicate test, the finder's
-// opening and a search, and the save of one record with all its catalogue look-ups.
+// opening (with the memory its snapshot holds) and a search, and the save of one record
+// with all its catalogue look-ups.
 #include <benchmark/benchmark.h>
 
 #include <ctime>
@@ -45,10 +46,15 @@ BENCHMARK(DuplicateKeyMapBuild)->Unit(benchmark::kMillisecond)->Iterations(3)->U
 
 void FinderOpen(benchmark::State& state) {
     dbf::Table& t = env().store().table();
+    size_t bytes = 0, rows = 0;
     for (auto _ : state) {
         registration::Finder f(t, env().ctx.session);
+        bytes = f.snapshotBytes();
+        rows = f.snapshotRows();
         benchmark::DoNotOptimize(f.rowCount());
     }
+    state.counters["snapshot_MB"] = static_cast<double>(bytes) / (1024 * 1024);
+    state.counters["snapshot_rows"] = static_cast<double>(rows);
 }
 BENCHMARK(FinderOpen)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,7 @@ public:
     std::deque<bool> yesNoAnswers;      // missing answers are "yes"
     std::deque<Choice> ariAnswers;      // missing answers are Ignore
     bool openSucceeds = true;
+    std::function<void(const std::string&)> opening;   // called with the path as it is opened
 
     void message(const std::string& text, const std::string& title, Icon icon) override {
         shown.push_back({"message", text, title, icon});
@@ -42,6 +44,7 @@ public:
     }
     void status(const std::string& text, int) override { shown.push_back({"status", text, "", Icon::None}); }
     bool openWithDesktop(const std::string& path) override {
+        if (opening) opening(path);
         shown.push_back({"open", path, "", Icon::None});
         return openSucceeds;
     }

@@ -84,26 +84,38 @@ Finder::Finder(dbf::Table& records, core::Session& session, std::string admissio
         std::vector<uint32_t> listed;      // of that day, in the range's rows
     };
     const size_t perPart = scan.rows() / scan.threads() + 1;
-    // The most the four texts of a row can take, so that an arena never moves as it fills.
+    // The most the four texts of a row can take.
     size_t widest = 0;
     for (const char* name : {"numhc", "doc_iden", "apell", "nomb"}) widest += static_cast<size_t>(table_.field(name).length);
     std::vector<Range> ranges = scan.each<Range>([&](Range& range, const dbf::Row& v) {
         if (ownOnly && !renipress.is(v, own)) return;
         Part& p = range.part;
         if (p.rows.empty()) {
-            // Room for the whole range: pages never written are never taken.
+            // Room for the whole range, so that nothing moves as it fills.
             p.rows.reserve(perPart);
-            p.arena.reserve(perPart * widest);
+            p.room = perPart * widest;
+            p.arena = std::make_unique_for_overwrite<char[]>(p.room);
+        } else if (p.room - p.used < widest) {
+            // More rows than a range was thought to hold.
+            p.room *= 2;
+            auto wider = std::make_unique_for_overwrite<char[]>(p.room);
+            std::memcpy(wider.get(), p.arena.get(), p.used);
+            p.arena = std::move(wider);
         }
-        Row r{};
+        Row r;
         r.recno = static_cast<uint32_t>(v.recno());
-        r.at = static_cast<uint32_t>(p.arena.size());
+        r.at = static_cast<uint32_t>(p.used);
         const std::string_view texts[] = {numhc.view(v), doc.view(v), trimRaw(apell.raw(v)), trimRaw(nomb.raw(v))};
-        uint8_t* lengths[] = {&r.hc, &r.doc, &r.apell, &r.nomb};
-        for (size_t i = 0; i < 4; ++i) {
-            p.arena.append(texts[i]);
-            *lengths[i] = static_cast<uint8_t>(texts[i].size());
+        char* to = p.arena.get() + p.used;
+        for (const std::string_view& t : texts) {
+            std::memcpy(to, t.data(), t.size());
+            to += t.size();
         }
+        p.used = static_cast<size_t>(to - p.arena.get());
+        r.hc = static_cast<uint8_t>(texts[0].size());
+        r.doc = static_cast<uint8_t>(texts[1].size());
+        r.apell = static_cast<uint8_t>(texts[2].size());
+        r.nomb = static_cast<uint8_t>(texts[3].size());
         r.admission = rawDates ? admittedDay->ymd(v) : packed(admitted.value(v).date());
         r.discharge = rawDates ? dischargedDay->ymd(v) : packed(discharged.value(v).date());
         std::optional<int32_t> whole;
@@ -207,7 +219,7 @@ void Finder::copyInto(size_t row, Record& buffer) const {
 
 size_t Finder::snapshotBytes() const {
     size_t bytes = listed_.capacity() * sizeof(uint32_t);
-    for (const Part& p : parts_) bytes += p.arena.capacity() + p.rows.capacity() * sizeof(Row);
+    for (const Part& p : parts_) bytes += p.room + p.rows.capacity() * sizeof(Row);
     return bytes;
 }
 

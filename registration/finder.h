@@ -64,7 +64,10 @@ private:
     // cost as much again as the reading.
     struct Part {
         std::vector<Row> rows;
-        std::string arena;
+        // Room for the most the range's texts can take, written only as far as `used`
+        // (pages never written are never taken).
+        std::unique_ptr<char[]> arena;
+        size_t used = 0, room = 0;
     };
 
     dbf::Table& table_;
@@ -76,13 +79,13 @@ private:
 
     // The part and row of a snapshot row.
     std::pair<const Part*, const Row*> at(uint32_t row) const;
-    static std::string_view hc(const Part& p, const Row& r) { return {p.arena.data() + r.at, r.hc}; }
-    static std::string_view doc(const Part& p, const Row& r) { return {p.arena.data() + r.at + r.hc, r.doc}; }
+    static std::string_view hc(const Part& p, const Row& r) { return {p.arena.get() + r.at, r.hc}; }
+    static std::string_view doc(const Part& p, const Row& r) { return {p.arena.get() + r.at + r.hc, r.doc}; }
     static std::string_view apell(const Part& p, const Row& r) {
-        return {p.arena.data() + r.at + r.hc + r.doc, r.apell};
+        return {p.arena.get() + r.at + r.hc + r.doc, r.apell};
     }
     static std::string_view nomb(const Part& p, const Row& r) {
-        return {p.arena.data() + r.at + r.hc + r.doc + r.apell, r.nomb};
+        return {p.arena.get() + r.at + r.hc + r.doc + r.apell, r.nomb};
     }
 };
 

@@ -3,6 +3,7 @@
 #include <ctime>
 #include <exception>
 #include <optional>
+#include <system_error>
 #include <thread>
 
 #include "core/dates.h"
@@ -156,16 +157,40 @@ ReportOutcome runReport(core::Context& ctx, const FilterView& view, const Report
     if (def.dateCell) sheet.setText(def.dateCell->row, def.dateCell->column, runDate(when));
     (def.writeRows ? def.writeRows : RowsWriter(writeResultRows))(book, sheet, def, run);
 
-    trabajo->close();
-    work.erase();
-    out.end = showReport(ctx, book, run.arch_xls, kNoExcelTitle, when, out.workbook);
+    // The work table goes while the workbook is saved (both wait for the disk), and is
+    // gone before the workbook is opened; neither closing nor erasing it can fail.
+    auto drop = [&] {
+        trabajo->close();
+        work.erase();
+    };
+    JoinedThread dropper;
+    try {
+        dropper.thread = std::thread(drop);
+    } catch (const std::system_error&) {
+        drop();
+    }
+    auto dropped = [&] {
+        if (dropper.thread.joinable()) dropper.thread.join();
+    };
+    out.end = showReport(ctx, book, run.arch_xls, kNoExcelTitle, when, out.workbook, dropped);
+    dropped();
     if (out.end == ReportEnd::Shown) ctx.ui.status("Listo....", -1);
     return out;
 }
 
 ReportEnd showReport(core::Context& ctx, workbook::Workbook& book, const std::string& name, const char* title,
-                     std::chrono::system_clock::time_point when, std::filesystem::path& saved) {
-    core::DialogsOpener opener(ctx.ui);
+                     std::chrono::system_clock::time_point when, std::filesystem::path& saved,
+                     const std::function<void()>& beforeOpening) {
+    core::DialogsOpener dialogs(ctx.ui);
+    struct Opener : workbook::Opener {
+        workbook::Opener& inner;
+        const std::function<void()>& first;
+        Opener(workbook::Opener& i, const std::function<void()>& f) : inner(i), first(f) {}
+        bool open(const std::string& path) override {
+            if (first) first();
+            return inner.open(path);
+        }
+    } opener(dialogs, beforeOpening);
     try {
         workbook::SavedReport report = workbook::saveReport(book, ctx.folders.root, name, opener, when);
         saved = report.path;

@@ -146,9 +146,11 @@ inline constexpr const char* kPerLevelTitle = "QOR Reportes v4";
 // The end of every report: the workbook saved under Reportes/ as `name`'s and opened
 // (Shown, its path in `saved`). One that cannot be saved says why (a full disk, no
 // permission...) in a stop box titled `title`; one that no program opens stays in
-// Reportes/ and the stop box says kNoExcel (NotShown).
+// Reportes/ and the stop box says kNoExcel (NotShown). `beforeOpening`, when given, runs
+// once the workbook is saved, before it is opened.
 ReportEnd showReport(core::Context& ctx, workbook::Workbook& book, const std::string& name, const char* title,
-                     std::chrono::system_clock::time_point when, std::filesystem::path& saved);
+                     std::chrono::system_clock::time_point when, std::filesystem::path& saved,
+                     const std::function<void()>& beforeOpening = {});
 
 // The template check: <name>.XLT, then <name>.XLTX, in the templates folder (names
 // matched without regard to letter case); each one missing is said in the status

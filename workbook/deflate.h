@@ -56,7 +56,7 @@ class ParallelDeflate {
   void add(std::string text);
   // A chunk that `make` writes on the threads (into an empty string), then deflated there;
   // its place in the stream is where it was added. An exception of `make` comes out of
-  // a later add() or finish(), after the chunks before it were written.
+  // this add(), a later one or finish(), after the chunks before it were written.
   void add(std::function<void(std::string&)> make);
   // Every chunk added so far written to the file (the stream stays open for more).
   void finish();

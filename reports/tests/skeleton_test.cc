@@ -68,8 +68,17 @@ TEST(ReportSkeleton, ARunSaysEachStepAndLeavesOnlyItsWorkbook) {
     MorbidityRoot root;
     const fs::path templ = root.dir.path / "Plantillas" / "R03_Morbilidad_ev2.xltx";
     const std::string before = workbook::test::readFile(templ);
+    // The work table is gone before the workbook is opened, the workbook complete then.
+    bool tempEmpty = false, saved = false;
+    root.ui.opening = [&](const std::string& path) {
+        tempEmpty = root.files("Temp").empty();
+        saved = fs::exists(path) && fs::file_size(path) > 0;
+    };
     ReportOutcome out = r_morb_dx(root.ctx, FilterView{}, "egresos");
     ASSERT_EQ(out.end, ReportEnd::Shown);
+    EXPECT_TRUE(tempEmpty);
+    EXPECT_TRUE(saved);
+    root.ui.opening = nullptr;
     EXPECT_EQ(statuses(root.ui), (std::vector<std::string>{"No existe el archivo R03_Morbilidad_ev2.XLT",
                                                           "Procesando ...", "Abriendo aplicación Excel.",
                                                           "Preparando la tabla del reporte", "Listo...."}));

@@ -273,8 +273,9 @@ TEST(ParallelDeflate, AChunkThatFailsComesOutAfterTheOnesBefore) {
   {
     ParallelDeflate d(f, kDeflateLevel, "sin disco");
     d.add(std::string(100000, 'a'));
-    d.add([](std::string&) { throw std::runtime_error("falla"); });
     try {
+      // A thread may have made it before this add() returns.
+      d.add([](std::string&) { throw std::runtime_error("falla"); });
       for (int i = 0; i < 100; ++i) d.add(std::string(1000, 'b'));
       d.finish();
       ADD_FAILURE() << "no failure";
