@@ -147,51 +147,19 @@ WorkTable::WorkTable(const core::Context& ctx, std::vector<dbf::Field> own)
 void WorkTable::append(std::vector<dbf::Record> rows) { table_.appendAll(rows); }
 
 WorkTablesAhead::WorkTablesAhead(const core::Context& ctx, std::vector<dbf::Field> own, size_t count)
-    : made_(count), failures_(count) {
+    : made_(count) {
     // Each on a thread of its own: making one waits for the disk twice.
-    try {
-        start(ctx, own);
-    } catch (...) {
-        joinMakers();
-        throw;
-    }
+    makers_.reserve(count);
+    for (size_t i = 0; i < count; ++i)
+        makers_.push_back(std::make_unique<Beside>([this, &ctx, own, i] { made_[i].emplace(ctx, own); }));
 }
 
-void WorkTablesAhead::start(const core::Context& ctx, const std::vector<dbf::Field>& own) {
-    for (size_t i = 0; i < made_.size(); ++i) {
-        try {
-            makers_.emplace_back([this, &ctx, own, i] {
-                try {
-                    made_[i].emplace(ctx, own);
-                } catch (...) {
-                    failures_[i] = std::current_exception();
-                }
-            });
-        } catch (const std::system_error&) {
-            // No thread to spare: made here.
-            try {
-                made_[i].emplace(ctx, own);
-            } catch (...) {
-                failures_[i] = std::current_exception();
-            }
-        }
-    }
-}
-
-WorkTablesAhead::~WorkTablesAhead() { joinMakers(); }
-
-void WorkTablesAhead::joinMakers() {
-    for (std::thread& t : makers_)
-        if (t.joinable()) t.join();
-}
+WorkTablesAhead::~WorkTablesAhead() = default;
 
 WorkTable WorkTablesAhead::take() {
-    joinMakers();
     if (next_ >= made_.size()) throw dbf::Error(dbf::ErrorCode::Io, "", "No hay más tablas de trabajo");
-    if (!made_[next_]) {
-        if (failures_[next_]) std::rethrow_exception(failures_[next_]);
-        throw dbf::Error(dbf::ErrorCode::Io, "", "No hay más tablas de trabajo");
-    }
+    makers_[next_]->wait();
+    if (!made_[next_]) throw dbf::Error(dbf::ErrorCode::Io, "", "No hay más tablas de trabajo");
     return std::move(*made_[next_++]);
 }
 

@@ -16,19 +16,18 @@
 #pragma once
 
 #include <cstdint>
-#include <exception>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 #include "core/context.h"
 #include "dbf/field.h"
 #include "dbf/record.h"
 #include "dbf/table.h"
+#include "reports/beside.h"
 #include "reports/skeleton.h"
 #include "reports/temp_file.h"
 #include "workbook/sheet.h"
@@ -89,11 +88,8 @@ public:
 
 private:
     std::vector<std::optional<WorkTable>> made_;
-    std::vector<std::exception_ptr> failures_;
-    std::vector<std::thread> makers_;
+    std::vector<std::unique_ptr<Beside>> makers_;   // after made_: joined before it goes
     size_t next_ = 0;
-    void start(const core::Context& ctx, const std::vector<dbf::Field>& own);
-    void joinMakers();
 };
 
 // `RegNiveles`: fills the unit codes of a work-table row that the pass level needs

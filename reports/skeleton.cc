@@ -1,15 +1,13 @@
 #include "reports/skeleton.h"
 
 #include <ctime>
-#include <exception>
 #include <optional>
-#include <system_error>
-#include <thread>
 
 #include "core/dates.h"
 #include "core/desktop_opener.h"
 #include "core/text.h"
 #include "dbf/table.h"
+#include "reports/beside.h"
 #include "reports/caption.h"
 #include "reports/temp_file.h"
 #include "workbook/error.h"
@@ -17,14 +15,6 @@
 
 namespace reports {
 namespace {
-
-// A thread of the run's, joined however the run ends.
-struct JoinedThread {
-    std::thread thread;
-    ~JoinedThread() {
-        if (thread.joinable()) thread.join();
-    }
-};
 
 std::tm localDay(std::chrono::system_clock::time_point when) {
     std::time_t t = std::chrono::system_clock::to_time_t(when);
@@ -112,28 +102,11 @@ ReportOutcome runReport(core::Context& ctx, const FilterView& view, const Report
     // Made on a thread of its own while the records are read (making a table waits for
     // the disk).
     std::optional<dbf::Table> trabajo;
-    std::exception_ptr failed;
-    JoinedThread maker{std::thread([&] {
-        try {
-            trabajo.emplace(dbf::Table::create(run.cfiletmp0, def.workColumns));
-        } catch (...) {
-            failed = std::current_exception();
-        }
-    })};
-    run.workTableMade = [&] {
-        if (maker.thread.joinable()) maker.thread.join();
-        if (failed) std::rethrow_exception(failed);
-    };
+    Beside maker([&] { trabajo.emplace(dbf::Table::create(run.cfiletmp0, def.workColumns)); });
+    run.workTableMade = [&] { maker.wait(); };
     // The template is read meanwhile too.
     std::optional<workbook::Workbook> opened;
-    std::exception_ptr unopened;
-    JoinedThread reader{std::thread([&] {
-        try {
-            opened.emplace(workbook::Workbook::open(*templ));
-        } catch (...) {
-            unopened = std::current_exception();
-        }
-    })};
+    Beside reader([&] { opened.emplace(workbook::Workbook::open(*templ)); });
 
     ctx.ui.status("Procesando ...", -1);
     {
@@ -148,8 +121,7 @@ ReportOutcome runReport(core::Context& ctx, const FilterView& view, const Report
     ctx.ui.status("Abriendo aplicación Excel.", -1);
     run.ccriterio = f_DescCriterio(ctx.session.vm, view);
     ctx.ui.status("Preparando la tabla del reporte", -1);
-    reader.thread.join();
-    if (unopened) std::rethrow_exception(unopened);
+    reader.wait();
     workbook::Workbook& book = *opened;
     workbook::Sheet& sheet = book.sheet(def.sheet);
     if (def.header)
@@ -159,19 +131,11 @@ ReportOutcome runReport(core::Context& ctx, const FilterView& view, const Report
 
     // The work table goes while the workbook is saved (both wait for the disk), and is
     // gone before the workbook is opened; neither closing nor erasing it can fail.
-    auto drop = [&] {
+    Beside dropper([&] {
         trabajo->close();
         work.erase();
-    };
-    JoinedThread dropper;
-    try {
-        dropper.thread = std::thread(drop);
-    } catch (const std::system_error&) {
-        drop();
-    }
-    auto dropped = [&] {
-        if (dropper.thread.joinable()) dropper.thread.join();
-    };
+    });
+    auto dropped = [&] { dropper.wait(); };
     out.end = showReport(ctx, book, run.arch_xls, kNoExcelTitle, when, out.workbook, dropped);
     dropped();
     if (out.end == ReportEnd::Shown) ctx.ui.status("Listo....", -1);
