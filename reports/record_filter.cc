@@ -35,9 +35,9 @@ uint64_t bigEndian(const char* p) {
 inline bool realDay(const char* p) {
     uint64_t v;
     std::memcpy(&v, p, 8);
-    // Eight digits in one test: each byte's high half 3, and still 3 once 6 is added.
-    if (((v & 0xF0F0F0F0F0F0F0F0ull) | ((v + 0x0606060606060606ull) & 0xF0F0F0F0F0F0F0F0ull)) != 0x3030303030303030ull)
-        return false;
+    // Eight digits in two word tests: each byte's high half 3, and still 3 once 6 is added.
+    constexpr uint64_t high = 0xF0F0F0F0F0F0F0F0ull, three = 0x3030303030303030ull;
+    if ((v & high) != three || ((v + 0x0606060606060606ull) & high) != three) return false;
     const auto* d = reinterpret_cast<const unsigned char*>(p);
     const int year = (d[0] - '0') * 1000 + (d[1] - '0') * 100 + (d[2] - '0') * 10 + (d[3] - '0');
     const int month = (d[4] - '0') * 10 + (d[5] - '0'), day = (d[6] - '0') * 10 + (d[7] - '0');

@@ -233,6 +233,24 @@ TEST(RecordFilter, EmergenciesCountByTheirDischargeDate) {
     EXPECT_EQ(r.passing("emergencias"), kMarch);
 }
 
+// Only a real day of the period passes: stored bytes that order inside it but are no
+// digits or no day do not.
+TEST(RecordFilter, OnlyARealDayOfThePeriodPasses) {
+    Root r;
+    r.startUp();
+    ReportSource src = AbrirBD(r.ctx, "egresos");
+    const RowFilter& f = *src.rowFilter();
+    std::string row = src.table().readRaw(0);   // R1, in March
+    const size_t at = static_cast<size_t>(StoredText::of(src.schema(), "fecegr").offset);
+    const std::pair<const char*, bool> cases[] = {{"20160315", true}, {"20160331", true}, {"20160332", false},
+                                                  {"20160300", false}, {"2016031/", false}, {"2016031*", false},
+                                                  {"2016032-", false}, {"20160:15", false}};
+    for (const auto& [day, passes] : cases) {
+        row.replace(at, 8, day);
+        EXPECT_EQ(f.test(row.data()), passes) << day;
+    }
+}
+
 TEST(RecordFilter, FilterCadBindsTheCriteriaAsTheyStand) {
     core::Session s;
     s.vm._vmfechaini = {2016, 1, 1};
