@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "app/tests/window_active.h"
 #include "app/program.h"
 #include "app/shell/small_windows.h"
 #include "app/tests/user_driver.h"
@@ -64,7 +65,7 @@ struct DemoProgram {
         user = std::make_unique<UserDriver>(&program->window());
         login l(program->context());
         l.show();
-        QVERIFY(QTest::qWaitForWindowActive(&l));
+        QVERIFY(waitActive(&l));
         QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(l.nameBox()));
         user->type("admin");
         user->press(Qt::Key_Return);
@@ -72,7 +73,7 @@ struct DemoProgram {
         user->press(Qt::Key_Return);
         QCOMPARE(l.result(), int(QDialog::Accepted));
         program->afterLogin(l.outcome() == shell::LoginOutcome::AdmittedFirstStart);
-        QVERIFY(QTest::qWaitForWindowActive(&program->window()));
+        QVERIFY(waitActive(&program->window()));
     }
 
     MainWindow& main() { return program->window(); }

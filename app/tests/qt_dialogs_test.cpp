@@ -16,6 +16,7 @@
 #include <QTextLayout>
 #include <QTimer>
 
+#include "app/tests/window_active.h"
 #include "app/qt_dialogs.h"
 #include "app/tests/user_driver.h"
 #include "shell/menu.h"
@@ -74,7 +75,7 @@ private slots:
         box = new QLineEdit(&window);
         window.resize(400, 300);
         window.show();
-        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QVERIFY(waitActive(&window));
         connect(&watch, &QTimer::timeout, this, [this] {
             const QString t = UserDriver::statusText();
             if (!t.isEmpty() && (seen.isEmpty() || seen.back() != t)) seen << t;

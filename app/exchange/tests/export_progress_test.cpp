@@ -15,6 +15,7 @@
 
 #include <filesystem>
 
+#include "app/tests/window_active.h"
 #include "app/exchange/d_exportar.h"
 #include "app/program.h"
 #include "app/tests/user_driver.h"
@@ -34,7 +35,7 @@ private slots:
         Program p(in.ctx->folders, &in.ui);
         p.afterLogin(false);
         p.window().show();
-        QVERIFY(QTest::qWaitForWindowActive(&p.window()));
+        QVERIFY(waitActive(&p.window()));
         UserDriver user(&p.window());
 
         // What a watch every 20 ms sees while the export runs.

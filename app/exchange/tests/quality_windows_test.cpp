@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <set>
 
+#include "app/tests/window_active.h"
 #include "app/exchange/d_calidad.h"
 #include "app/exchange/d_exportar.h"
 #include "app/program.h"
@@ -46,7 +47,7 @@ class QualityWindowsTest : public QObject {
         p = std::make_unique<Program>(in->ctx->folders, &in->ui);
         p->afterLogin(false);
         p->window().show();
-        QVERIFY(QTest::qWaitForWindowActive(&p->window()));
+        QVERIFY(waitActive(&p->window()));
         user = std::make_unique<UserDriver>(&p->window());
     }
 
@@ -209,9 +210,9 @@ private slots:
             QWidget other;
             other.show();
             other.activateWindow();
-            QVERIFY(QTest::qWaitForWindowActive(&other));
+            QVERIFY(waitActive(&other));
             d->activateWindow();
-            QVERIFY(QTest::qWaitForWindowActive(d));
+            QVERIFY(waitActive(d));
             QCOMPARE(d->desde->displayText(), QString("  -  -    "));
             user->click(d->salir);
         });

@@ -4,6 +4,7 @@
 #include <QPushButton>
 #include <QTableView>
 
+#include "app/tests/window_active.h"
 #include "app/lookups/lookup_window.h"
 #include "app/lookups/qt_chooser.h"
 #include "lookups/tests/catalogues.h"
@@ -56,7 +57,7 @@ private slots:
     void typesCapitalsAndSearchesOnEnter() {
         LookupWindow w(open(root, "hdist", entry()), "");
         w.show();
-        QVERIFY(QTest::qWaitForWindowActive(&w));
+        QVERIFY(waitActive(&w));
         w.txtTexto->setFocus();
         QTest::keyClicks(w.txtTexto, "barrancaxxxxxx");
         QCOMPARE(w.txtTexto->text(), QString("BARRANCAXXXX"));   // twelve at most
@@ -84,7 +85,7 @@ private slots:
         {
             LookupWindow w(open(root, "hetnia", entry()), "");
             w.show();
-            QVERIFY(QTest::qWaitForWindowActive(&w));
+            QVERIFY(waitActive(&w));
             w.grid->setFocus();
             QTest::keyClick(w.grid, Qt::Key_Down);
             QTest::keyClick(w.grid, Qt::Key_Return);

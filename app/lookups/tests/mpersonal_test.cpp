@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include "app/tests/window_active.h"
 #include "app/lookups/mpersonal.h"
 #include "core/text.h"
 #include "lookups/tests/catalogues.h"
@@ -30,7 +31,7 @@ struct Fixture {
     bool open() {
         if (!w->start()) return false;
         w->show();
-        return QTest::qWaitForWindowActive(w.get());
+        return waitActive(w.get());
     }
 
     std::vector<std::string> names() {

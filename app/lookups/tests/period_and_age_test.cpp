@@ -4,6 +4,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include "app/tests/window_active.h"
 #include "app/lookups/hedad.h"
 #include "app/lookups/hperiodo.h"
 #include "app/lookups/qt_chooser.h"
@@ -20,7 +21,7 @@ private slots:
         r.ctx.session.vm._vmfechafin = {2015, 12, 31};
         hperiodo p(r.ctx);
         p.show();
-        QVERIFY(QTest::qWaitForWindowActive(&p));
+        QVERIFY(waitActive(&p));
         QCOMPARE(p.windowTitle(), QString("Seleccionar Periodo"));
         QCOMPARE(p.year->text(), QString("2015"));
         QCOMPARE(p.from->text(), QString("01-03-2015"));
@@ -40,7 +41,7 @@ private slots:
         fixture::Root r;
         hperiodo p(r.ctx);   // no dates stored: the current year
         p.show();
-        QVERIFY(QTest::qWaitForWindowActive(&p));
+        QVERIFY(waitActive(&p));
         const int year = core::today().year;
         QCOMPARE(p.from->text(), QString("01-01-%1").arg(year));
         p.year->setText("2009");
@@ -73,7 +74,7 @@ private slots:
         core::ScriptedDialogs ui;
         hedad d(55, 161, ui);
         d.show();
-        QVERIFY(QTest::qWaitForWindowActive(&d));
+        QVERIFY(waitActive(&d));
         QCOMPARE(d.fromAge->text(), QString("5"));
         QCOMPARE(d.fromUnit->currentText(), QString("M"));
         QCOMPARE(d.toAge->text(), QString("61"));

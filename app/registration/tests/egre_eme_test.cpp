@@ -12,6 +12,7 @@
 #include <QRadioButton>
 #include <QTableView>
 
+#include "app/tests/window_active.h"
 #include "app/mainwindow.h"
 #include "app/tests/widget_steps.h"
 #include "app/registration/egre_eme.h"
@@ -55,7 +56,7 @@ class EgreEmeTest : public QObject {
         QVERIFY(w->start());
         w->show();
         w->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(w.get()));
+        QVERIFY(waitActive(w.get()));
     }
 
     void tabFrom(QWidget* field) {
@@ -207,7 +208,7 @@ private slots:
         QVERIFY(finder.grid()->isColumnHidden(5));
         finder.mode(1)->setChecked(true);
         finder.show();
-        QVERIFY(QTest::qWaitForWindowActive(&finder));
+        QVERIFY(waitActive(&finder));
         finder.searchBox()->setFocus();
         QTest::keyClicks(finder.searchBox(), "145678901");
         QTest::keyClick(finder.searchBox(), Qt::Key_Return);
@@ -262,7 +263,7 @@ private slots:
         QCOMPARE(finder.grid()->model()->rowCount(), 0);
         QVERIFY(!finder.seleccionar()->isEnabled());   // only while the list has a current row
         finder.show();
-        QVERIFY(QTest::qWaitForWindowActive(&finder));
+        QVERIFY(waitActive(&finder));
         QTest::keyClick(&finder, Qt::Key_Escape);
         QCOMPARE(finder.result(), int(QDialog::Rejected));
     }

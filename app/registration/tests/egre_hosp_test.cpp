@@ -8,6 +8,7 @@
 #include <QRadioButton>
 #include <QTableView>
 
+#include "app/tests/window_active.h"
 #include "app/mainwindow.h"
 #include "app/tests/widget_steps.h"
 #include "app/registration/egre_hosp.h"
@@ -33,7 +34,7 @@ class EgreHospTest : public QObject {
         QVERIFY(w->start());
         w->show();
         w->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(w.get()));
+        QVERIFY(waitActive(w.get()));
         w->button("btnNuevo")->click();
         QCOMPARE(QApplication::focusWidget(), w->widget("numhc"));
     }
@@ -186,7 +187,7 @@ private slots:
         registration::Record buffer(core::layouts::egresosOlder());
         hegre finder(store.table(), root->ctx->session, buffer, root->ctx->folders.images);
         finder.show();
-        QVERIFY(QTest::qWaitForWindowActive(&finder));
+        QVERIFY(waitActive(&finder));
         QCOMPARE(finder.grid()->model()->rowCount(), 1);
         QCOMPARE(finder.grid()->model()->headerData(0, Qt::Horizontal).toString(), QString::fromUtf8("Historia\nClínica"));
         finder.searchBox()->setFocus();

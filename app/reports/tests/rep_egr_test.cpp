@@ -23,6 +23,7 @@
 #include <functional>
 #include <thread>
 
+#include "app/tests/window_active.h"
 #include "app/lookups/hperiodo.h"
 #include "app/lookups/lookup_window.h"
 #include "app/program.h"
@@ -51,7 +52,7 @@ void onModal(std::function<void(W*)> fn) {
         if (auto* w = qobject_cast<W*>(QApplication::activeModalWidget())) {
             timer->stop();
             timer->deleteLater();
-            if (!QTest::qWaitForWindowActive(w)) qWarning("%s never became active", qPrintable(w->objectName()));
+            if (!waitActive(w)) qWarning("%s never became active", qPrintable(w->objectName()));
             fn(w);
             if (w->isVisible()) w->reject();   // a failed step leaves no window waiting
         } else if (++*tries > 500) {
@@ -133,7 +134,7 @@ private slots:
         user.whenOpens("hups_f", [](QWidget* l) { QTest::keyClick(l, Qt::Key_Escape); });
         user.press(Qt::Key_Return);   // the look-up opens, and is closed without a choice
         QCOMPARE(w->txtUPS->text(), QString("- - -"));
-        QVERIFY(QTest::qWaitForWindowActive(&demo.main()));
+        QVERIFY(waitActive(&demo.main()));
         QCOMPARE(user.focusName(), QString("Command17"));
         user.press(Qt::Key_Tab);
         QCOMPARE(user.focusName(), QString("Command19"));
@@ -144,7 +145,7 @@ private slots:
         });
         user.press(Qt::Key_Return);
         QCOMPARE(w->txtEdad->text(), QString::fromUtf8("Según EDADES QUINQUENALES"));
-        QVERIFY(QTest::qWaitForWindowActive(&demo.main()));
+        QVERIFY(waitActive(&demo.main()));
         w->btnCerrar->setFocus();
         user.press(Qt::Key_Return);
         QVERIFY(!w->subWindow()->isVisible());
@@ -384,7 +385,7 @@ private slots:
                 QCOMPARE(g->grid->horizontalHeaderItem(3)->text(), QString("Desde"));
                 QVERIFY(!g->cmdEditar->isVisible());
                 QVERIFY(g->cmdEditar->isEnabled());
-                QVERIFY(QTest::qWaitForWindowActive(g));
+                QVERIFY(waitActive(g));
                 g->grid->setFocus();
                 g->grid->setCurrentCell(0, 2);
                 QTest::keyClick(g->grid, 'N');   // typing on the cell opens its editor
@@ -397,7 +398,7 @@ private slots:
 
                 onModal<hetareo1>([](hetareo1* e) {
                     QCOMPARE(e->windowTitle(), QString("Editando Grupo Etareo"));
-                    QVERIFY(QTest::qWaitForWindowActive(e));
+                    QVERIFY(waitActive(e));
                     e->desde->setFocus();
                     e->desde->selectAll();
                     QTest::keyClicks(e->desde, "12m");

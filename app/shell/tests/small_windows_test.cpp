@@ -4,6 +4,7 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include "app/tests/window_active.h"
 #include "app/shell/small_windows.h"
 #include "shell/login.h"
 #include "shell/tests/fixture.h"
@@ -44,7 +45,7 @@ private slots:
         installAdmin(r);
         login w(r.ctx);
         w.show();
-        QVERIFY(QTest::qWaitForWindowActive(&w));
+        QVERIFY(waitActive(&w));
         QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w.nameBox()));
         QTest::keyClicks(w.nameBox(), "admin");
         QTest::keyClick(w.nameBox(), Qt::Key_Return);
