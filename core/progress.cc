@@ -1,5 +1,7 @@
 #include "core/progress.h"
 
+#include <unistd.h>
+
 namespace core {
 namespace {
 
@@ -9,6 +11,20 @@ constexpr std::chrono::milliseconds kFirst{250}, kEvery{100};
 constexpr size_t kLookEvery = 512;
 
 }  // namespace
+
+TerminalProgress::TerminalProgress(std::FILE* to) : to_(to), terminal_(isatty(fileno(to)) == 1) {}
+
+void TerminalProgress::show(const std::string& text) {
+    if (!terminal_) return;
+    std::fprintf(to_, "\r%s\x1b[K", text.c_str());
+    std::fflush(to_);
+}
+
+void TerminalProgress::clear() {
+    if (!terminal_) return;
+    std::fputs("\r\x1b[K", to_);
+    std::fflush(to_);
+}
 
 std::string groupedNumber(size_t n) {
     std::string digits = std::to_string(n), out;

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdio>
 #include <string>
 
 namespace core {
@@ -15,6 +16,19 @@ public:
     virtual void show(const std::string& text) = 0;
     // The pass has ended: the line goes.
     virtual void clear() = 0;
+};
+
+// For a command: the line rewritten in place when the stream is a terminal; nothing when
+// it is not (a log or a pipe keeps only what the command says at its end).
+class TerminalProgress : public Progress {
+public:
+    explicit TerminalProgress(std::FILE* to);
+    void show(const std::string& text) override;
+    void clear() override;
+
+private:
+    std::FILE* to_;
+    bool terminal_;
 };
 
 // "250,000": digits grouped by threes with commas.

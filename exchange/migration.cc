@@ -113,7 +113,7 @@ struct Kind {
     bool stampRunTime = true;
 };
 
-MigrationResult migrate(const core::Folders& folders, const Kind& kind) {
+MigrationResult migrate(const core::Folders& folders, const Kind& kind, core::Progress* progress) {
     MigrationResult res;
     const std::string& data = folders.data;
     const std::string legacyPath = requireFile(data, kind.legacy);
@@ -142,8 +142,10 @@ MigrationResult migrate(const core::Folders& folders, const Kind& kind) {
     const dbf::DateTime runTime = core::now();
     std::vector<dbf::Field> fields = import.fields();
     // The import table is emptied and filled in one new file put in place of the old one.
+    core::ProgressCount line(progress, "Migrando", legacy.recordCount());
     import.rebuild(fields, [&](dbf::RowSink& sink) {
         legacy.forEach([&](const dbf::RowView& row) {
+            line.add(1);
             ++res.legacyRows;
             const std::string key = legacyEstablishmentKey(textOf(row.value(kind.keyColumn)));
             const shell::EstablishmentPlace* place = master.find(key);
@@ -254,7 +256,7 @@ std::string legacyEstablishmentKey(const std::string& code) {
     return padded.substr(padded.size() - 10);
 }
 
-MigrationResult _migra_egr(const core::Folders& folders) {
+MigrationResult _migra_egr(const core::Folders& folders, core::Progress* progress) {
     Kind k{"egresosXXX.dbf", "egresos_imp.dbf", "egresos_OK.dbf", shell::RecordTable::Discharges, "renipress", {}, {},
            cleanDischarge};
     k.legacyColumns = kDischargeSameName;
@@ -270,10 +272,10 @@ MigrationResult _migra_egr(const core::Folders& folders) {
         set("cprov", prov);
         set("cdist", dist);
     };
-    return migrate(folders, k);
+    return migrate(folders, k, progress);
 }
 
-MigrationResult _migra_eme(const core::Folders& folders) {
+MigrationResult _migra_eme(const core::Folders& folders, core::Progress* progress) {
     Kind k{"EMERGENCIASXXX.dbf", "emergencias_imp.dbf", "EMERGENCIAS_OK.dbf", shell::RecordTable::Emergencies,
            "em_codest", {"em_codest", "em_apenom"}, {}, cleanEmergency, false};
     for (const auto& [column, legacy] : kEmergencyColumns)
@@ -292,7 +294,7 @@ MigrationResult _migra_eme(const core::Folders& folders) {
         dbf::Date in = dateOf(row.value("em_ofechin")), out = dateOf(row.value("em_ofechsa"));
         if (!in.empty() && !out.empty()) set("totalest", static_cast<double>(core::daysBetween(in, out)));
     };
-    return migrate(folders, k);
+    return migrate(folders, k, progress);
 }
 
 }  // namespace exchange

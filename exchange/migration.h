@@ -10,6 +10,7 @@
 #include <string>
 
 #include "core/paths.h"
+#include "core/progress.h"
 
 namespace exchange {
 
@@ -25,9 +26,10 @@ struct MigrationResult {
 
 // Each throws ScriptError or dbf::Error, with a Spanish message naming the file, and
 // then has changed nothing: the import table is written whole as a new file renamed
-// over the old one, and the result file is written after it.
-MigrationResult _migra_egr(const core::Folders& folders);
-MigrationResult _migra_eme(const core::Folders& folders);
+// over the old one, and the result file is written after it. How far the run is goes to
+// `progress` ("Migrando 250,000 de 1,000,000 registros").
+MigrationResult _migra_egr(const core::Folders& folders, core::Progress* progress = nullptr);
+MigrationResult _migra_eme(const core::Folders& folders, core::Progress* progress = nullptr);
 
 // The name split of a legacy emergency's surnames and given names: the text before the
 // second blank and the text after it; all of it the surnames when it holds fewer than

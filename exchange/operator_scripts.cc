@@ -100,9 +100,11 @@ bool isOperatorScript(const std::string& name) {
     return std::any_of(s.begin(), s.end(), [&](const OperatorScript& o) { return name == o.name; });
 }
 
-void runOperatorScript(const std::string& name, const core::Folders& folders, std::ostream& out) {
-    if (name == "_migra_egr") reportMigration(out, name, _migra_egr(folders), "egresosXXX", "egresos_imp");
-    else if (name == "_migra_eme") reportMigration(out, name, _migra_eme(folders), "EMERGENCIASXXX", "emergencias_imp");
+void runOperatorScript(const std::string& name, const core::Folders& folders, std::ostream& out,
+                       core::Progress* progress) {
+    if (name == "_migra_egr") reportMigration(out, name, _migra_egr(folders, progress), "egresosXXX", "egresos_imp");
+    else if (name == "_migra_eme")
+        reportMigration(out, name, _migra_eme(folders, progress), "EMERGENCIASXXX", "emergencias_imp");
     else if (name == "r_trama") reportTrama(out, r_trama(folders));
     else if (name == "r_tra_rev") reportCounts(out, r_tra_rev(folders), folders);
     else if (name == "r_plano") reportCases(out, r_plano(folders));

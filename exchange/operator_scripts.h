@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/paths.h"
+#include "core/progress.h"
 
 namespace exchange {
 
@@ -18,7 +19,8 @@ const std::vector<OperatorScript>& operatorScripts();
 bool isOperatorScript(const std::string& name);
 
 // Runs the named script; throws (ScriptError, dbf::Error, ...) with a Spanish message
-// when it fails.
-void runOperatorScript(const std::string& name, const core::Folders& folders, std::ostream& out);
+// when it fails. A long one tells `progress` how far it is.
+void runOperatorScript(const std::string& name, const core::Folders& folders, std::ostream& out,
+                       core::Progress* progress = nullptr);
 
 }  // namespace exchange

@@ -12,6 +12,7 @@
 
 #include "core/command_line.h"
 #include "core/errors.h"
+#include "core/progress.h"
 #include "exchange/operator_scripts.h"
 
 namespace {
@@ -36,7 +37,8 @@ int main(int argc, char** argv) {
     if (const int* code = std::get_if<int>(&line)) return *code;
     const core::CommandRun& run = std::get<core::CommandRun>(line);
     try {
-        exchange::runOperatorScript(run.name, run.folders, std::cout);
+        core::TerminalProgress progress(stderr);
+        exchange::runOperatorScript(run.name, run.folders, std::cout, &progress);
     } catch (const std::exception& e) {
         std::cout.flush();
         std::fprintf(stderr, "vak_script: %s: %s\n", run.name.c_str(), core::failureMessage(e).c_str());

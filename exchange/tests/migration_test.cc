@@ -4,8 +4,10 @@
 
 #include <filesystem>
 #include <fstream>
+#include <regex>
 
 #include "core/dates.h"
+#include "core/tests/progress_lines.h"
 #include "exchange/script_files.h"
 #include "exchange/tests/installation.h"
 #include "shell/revision.h"
@@ -321,4 +323,40 @@ TEST(MigraEme, MapsJoinsAndCleansTheLegacyEmergencies) {
     EXPECT_EQ(copy.format(), dbf::Format::DBase3);
     EXPECT_EQ(copy.fields().size(), 57u);
     EXPECT_EQ(copy.readAll().size(), 4u);
+}
+
+namespace {
+
+using Lines = core_test::ProgressLines;
+
+}  // namespace
+
+// A long migration says how far it is while it runs, and the line goes at its end.
+TEST(MigraEgr, ALongRunSaysHowFarItIs) {
+    Legacy l;
+    const size_t rows = 20000;   // long enough to be told: the first line waits a quarter of a second
+    {
+        dbf::Table t = dbf::Table::create(l.in.data("egresosXXX.dbf"), legacyDischargeFields(), dbf::Format::DBase3);
+        dbf::Record r = t.blankRecord();
+        for (const auto& [k, val] : discharge({})) r[k] = val;
+        std::vector<dbf::Record> batch(rows, r);
+        t.appendAll(batch);
+    }
+    Lines to;
+    exchange::MigrationResult r = exchange::_migra_egr(l.in.ctx->folders, &to);
+    EXPECT_EQ(r.migrated, rows);
+    ASSERT_FALSE(to.shown.empty());
+    size_t before = 0;
+    for (const std::string& line : to.shown) {
+        std::smatch m;
+        ASSERT_TRUE(std::regex_match(line, m, std::regex("Migrando ([0-9]{1,3}(,[0-9]{3})*) de 20,000 registros")))
+            << line;
+        std::string digits = m[1];
+        std::erase(digits, ',');
+        const size_t done = std::stoul(digits);
+        EXPECT_GT(done, before) << line;
+        EXPECT_LE(done, rows) << line;
+        before = done;
+    }
+    EXPECT_EQ(to.cleared, 1);
 }
