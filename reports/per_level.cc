@@ -142,13 +142,13 @@ std::vector<dbf::Field> workFields(std::vector<dbf::Field> own) {
 }  // namespace
 
 WorkTable::WorkTable(const core::Context& ctx, std::vector<dbf::Field> own)
-    : file_(ctx), table_(dbf::Table::create(file_.path(), workFields(std::move(own)))) {}
+    : file_(ctx), table_(dbf::Table::createScratch(file_.path(), workFields(std::move(own)))) {}
 
 void WorkTable::append(std::vector<dbf::Record> rows) { table_.appendAll(rows); }
 
 WorkTablesAhead::WorkTablesAhead(const core::Context& ctx, std::vector<dbf::Field> own, size_t count)
     : made_(count) {
-    // Each on a thread of its own: making one waits for the disk twice.
+    // Each on a thread of its own: making one waits on the folder.
     makers_.reserve(count);
     for (size_t i = 0; i < count; ++i)
         makers_.push_back(std::make_unique<Beside>([this, &ctx, own, i] { made_[i].emplace(ctx, own); }));

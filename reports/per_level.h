@@ -54,7 +54,8 @@ struct UnitCodes {
 std::string unitKey(int cpresenta, const UnitCodes& c);
 
 // The work table `trabajo` of a pass, in a fresh file of Temp/ erased with it: the
-// unit code fields, then the calling program's own (`codigo` first among them).
+// unit code fields, then the calling program's own (`codigo` first among them). It is
+// scratch (dbf::Table::createScratch): never flushed, since no later run opens it.
 class WorkTable {
 public:
     WorkTable(const core::Context& ctx, std::vector<dbf::Field> own);
@@ -75,8 +76,8 @@ private:
     std::vector<dbf::Record> rows_;
 };
 
-// Work tables made each on a thread of its own while the run reads its records (each is
-// written to disk when made, which takes the disk's while): the passes take them in order.
+// Work tables made each on a thread of its own while the run reads its records: the
+// passes take them in order.
 class WorkTablesAhead {
 public:
     WorkTablesAhead(const core::Context& ctx, std::vector<dbf::Field> own, size_t count);
