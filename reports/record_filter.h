@@ -131,7 +131,7 @@ public:
     bool test(const char* row, Memo& memo) const;
 
     // The terms on the record's own columns (the period among them) alone.
-    bool ownTermsPass(const char* row) const;
+    [[gnu::always_inline]] bool ownTermsPass(const char* row) const;
     // When every term on a related table reads `table` by the record's column `key`: for
     // each row of `table`, then for a record without one, whether those terms pass.
     // Nothing when some term reads another table or column.
@@ -162,7 +162,7 @@ private:
     std::vector<Equal> equals_;
     std::vector<Related> related_;
 
-    bool inPeriod(const char* row) const;
+    [[gnu::always_inline]] bool inPeriod(const char* row) const;
 };
 
 // The period's test runs on every row a pass reads: here, to be inlined.
