@@ -507,9 +507,6 @@ ReportOutcome r_gene11(core::Context& ctx, const FilterView& view, const std::st
 
     const Kind* kind = kindOf(creporte);
     std::optional<Tally> tally;
-    // The passes' work tables are made while the attentions are read.
-    std::optional<WorkTablesAhead> tables;
-    if (kind) tables.emplace(ctx, workFields(), perLevelPassCount(ctx.session));
     if (kind) {
         try {
             // `SetFilterX` of the widest pass and `f_Validado`: every later pass selects
@@ -535,7 +532,7 @@ ReportOutcome r_gene11(core::Context& ctx, const FilterView& view, const std::st
         // of each establishment: the attentions were read within the period already.
         RecordFilter scope = FilterCad(ctx.session).periodAndScope();
         scope.period.reset();
-        WorkTable trabajo = tables->take();
+        WorkTable trabajo(ctx, workFields());
         trabajo.append(tally->rows(cpresenta, ladata.compile(scope), trabajo));
         trabajo.order(cpresenta);
         SendExcel(run, {cpresenta, &trabajo, columnsOf(*kind)});
