@@ -78,6 +78,13 @@ public:
     static Table create(const std::string& path, std::vector<Field> fields,
                         Format format = Format::Extended, CodePage cp = CodePage::Windows1252,
                         Access access = Access::Shared);
+    // Creates a work table of the temporary folder under its own fresh name and opens it:
+    // made in place, never over a file there nor through a link, and not flushed, since
+    // only the run that made it opens it and what a stopped run leaves is swept away.
+    // Memo columns are refused (their file would lie outside the sweeps). Throws Error
+    // (Io when the name is taken).
+    static Table createScratch(const std::string& path, std::vector<Field> fields,
+                               Format format = Format::Extended, CodePage cp = CodePage::Windows1252);
 
     Table(Table&&) noexcept;
     Table& operator=(Table&&) noexcept;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <unordered_map>
 
@@ -67,6 +68,47 @@ std::vector<AgeBand> ageBands(const core::TableSet& tables, const std::string& s
 // Attended male and female, attentions male and female.
 using Counts = std::array<int64_t, 4>;
 
+// The one character a text column holds (its stored bytes trimmed of trailing blanks),
+// 0 for a blank, null or longer text.
+char soleChar(const StoredText& c, const char* row) {
+    const std::string_view bytes = storedBytes(c, row);
+    if (bytes.empty() || bytes[0] == ' ') return 0;
+    for (size_t i = 1; i < bytes.size(); ++i)
+        if (bytes[i] != ' ') return 0;
+    return bytes[0];
+}
+
+// Whether the bytes hold the pattern somewhere, compared a character at a time: the
+// texts are a few bytes long, too short for a search to pay.
+bool holds(const char* bytes, size_t length, std::string_view pattern) {
+    for (size_t at = 0; at + pattern.size() <= length; ++at) {
+        size_t i = 0;
+        while (i < pattern.size() && bytes[at + i] == pattern[i]) ++i;
+        if (i == pattern.size()) return true;
+    }
+    return false;
+}
+
+// Whether `span` bytes (18 at least) may hold "99344 " or "AE ": each ends in "44" or
+// "AE" and a blank, looked for sixteen places at a time.
+bool mayHoldExclusion(const char* bytes, size_t span) {
+    using Bytes = unsigned char __attribute__((vector_size(16)));
+    const auto load = [](const char* p) {
+        Bytes v;
+        std::memcpy(&v, p, sizeof v);
+        return v;
+    };
+    for (size_t at = 0;; at += 16) {
+        if (at + 18 > span) at = span - 18;
+        const Bytes c = load(bytes + at), next = load(bytes + at + 1), last = load(bytes + at + 2);
+        const auto found = (((c == 'A') & (next == 'E')) | ((c == '4') & (next == '4'))) & (last == ' ');
+        uint64_t words[2];
+        std::memcpy(words, &found, sizeof words);
+        if (words[0] | words[1]) return true;
+        if (at + 18 >= span) return false;
+    }
+}
+
 // The attentions of one establishment code that count, by row code.
 struct Group {
     std::string row;     // the stored row of one of them: the scope of a pass reads its code
@@ -99,7 +141,7 @@ struct Part {
     // Where both filters' related terms read the establishment table by the code: each
     // code met, its row there and its group once an attention of it counts.
     struct Establishment {
-        size_t row;        // the table's size for a code it lacks
+        bool inScope, inPopulation;   // what both filters' terms on its row say
         int group = -1;
     };
     KeyMemo<int> establishmentOf;
@@ -181,7 +223,7 @@ public:
         // counting only inside one slot.
         const int first = slots.each[0].diagnost.offset;
         const int width = slots.each[0].diagnost.length + slots.each[0].codigo.length + slots.each[0].labconf.length;
-        bool inPlace = width <= 10;
+        bool inPlace = width <= 10 && 6 * width >= 18;
         for (size_t i = 0; i < slots.each.size(); ++i) {
             const AttentionSlots::Slot& slot = slots.each[i];
             inPlace = inPlace && slot.diagnost.nullByte < 0 && slot.codigo.nullByte < 0 && slot.labconf.nullByte < 0 &&
@@ -192,10 +234,12 @@ public:
         }
         const auto excluded = [&slots, inPlace, first, width](const char* row) {
             if (inPlace) {
-                const std::string_view all(row + first, static_cast<size_t>(6 * width));
-                for (std::string_view pattern : {std::string_view("99344 "), std::string_view("AE ")})
-                    for (size_t at = all.find(pattern); at != std::string_view::npos; at = all.find(pattern, at + 1))
-                        if (at % static_cast<size_t>(width) + pattern.size() <= static_cast<size_t>(width)) return true;
+                if (!mayHoldExclusion(row + first, static_cast<size_t>(6 * width))) return false;
+                for (int i = 0; i < 6; ++i) {
+                    const char* slot = row + first + i * width;
+                    if (holds(slot, static_cast<size_t>(width), "99344 ") || holds(slot, static_cast<size_t>(width), "AE "))
+                        return true;
+                }
                 return false;
             }
             char text[6 * 11];
@@ -222,40 +266,53 @@ public:
             if (scopeByRow) populationByRow = population.relatedByRow(*establec, cod_estab);
         }
         const bool byEstablishment = scopeByRow && populationByRow;
+        // The band of each age a three-digit column holds, the first that holds it.
+        std::vector<int> bandOf(1000, -1);
+        for (long age = 0; age < 1000; ++age)
+            for (size_t i = 0; i < bands.size() && bandOf[static_cast<size_t>(age)] < 0; ++i)
+                if (bands[i].ini <= age && age <= bands[i].fin) bandOf[static_cast<size_t>(age)] = static_cast<int>(i);
         const dbf::CodePage cp = s.codePage();
         const dbf::Scan scan(src_.table());
         const std::shared_ptr<const dbf::Schema>& schema = scan.schemaPtr();
-        std::vector<Part> parts = scan.each<Part>([&](Part& b, const dbf::Row& stored) {
+        std::vector<Part> parts = scan.each<Part>([&](Part& b, const dbf::Row& stored) __attribute__((always_inline)) {
             const char* row = stored.data();
             Part::Establishment* e = nullptr;
+            bool inScope;
             if (byEstablishment && !cod_estab.isNull(row)) {
                 if (!periodAndScope.ownTermsPass(row)) return;
                 const int at = b.establishmentOf.get(row + cod_estab.offset, cod_estab.length, [&] {
                     const int found = establec->findRaw(cod_estab.get(row), cp);
-                    b.establishments.push_back({found < 0 ? establec->size() : static_cast<size_t>(found)});
+                    const size_t r = found < 0 ? establec->size() : static_cast<size_t>(found);
+                    b.establishments.push_back({(*scopeByRow)[r] != 0, (*populationByRow)[r] != 0});
                     return static_cast<int>(b.establishments.size()) - 1;
                 });
                 e = &b.establishments[static_cast<size_t>(at)];
-                if (!(*scopeByRow)[e->row]) return;
-            } else if (!periodAndScope.test(row, b.periodAndScope)) {
-                return;
+                inScope = e->inScope;
+            } else {
+                inScope = periodAndScope.test(row, b.periodAndScope);
             }
-            ++b.visited;
+            b.visited += inScope;
+            // The scope's, the family file's and the attendance's tests taken together, with
+            // one branch where rows of each kind come in no order; the slots' search last.
             const std::string_view ficha = storedBytes(fichafam, row).substr(0, 3);
-            if (ficha == "APP" || ficha == "AMS" || ficha == "AAA") return;
+            const bool family = (ficha.size() == 3) & (ficha[0] == 'A') &
+                                (((ficha[1] == 'P') & (ficha[2] == 'P')) | ((ficha[1] == 'M') & (ficha[2] == 'S')) |
+                                 ((ficha[1] == 'A') & (ficha[2] == 'A')));
+            const char kindOfAttendance = soleChar(type, row);
+            const bool attended = (kindOfAttendance == 'N') | (kindOfAttendance == 'C') | (kindOfAttendance == 'R');
+            if (!inScope | family | !attended) return;
+            if (e ? !(e->inPopulation && population.ownTermsPass(row)) : !population.test(row, b.population)) return;
             if (excluded(row)) return;
-            const std::string_view attendance = type.get(row);
-            const char kindOfAttendance = attendance.size() == 1 ? attendance[0] : 0;
-            if (kindOfAttendance != 'N' && kindOfAttendance != 'C' && kindOfAttendance != 'R') return;
-            if (e ? !(population.ownTermsPass(row) && (*populationByRow)[e->row]) : !population.test(row, b.population))
-                return;
 
             int at;
             if (kind_.id == 'A') {
                 const long age = wholeNumber(edad, dbf::RowView(schema, row, stored.recno()), edadField);
                 at = -1;
-                for (size_t i = 0; i < bands.size() && at < 0; ++i)
-                    if (bands[i].ini <= age && age <= bands[i].fin) at = static_cast<int>(i);
+                if (age >= 0 && age < static_cast<long>(bandOf.size()))
+                    at = bandOf[static_cast<size_t>(age)];
+                else
+                    for (size_t i = 0; i < bands.size() && at < 0; ++i)
+                        if (bands[i].ini <= age && age <= bands[i].fin) at = static_cast<int>(i);
                 if (at < 0) {
                     b.ages.push_back({b.visited, age});
                     return;
@@ -274,7 +331,7 @@ public:
                             : b.group(cod_estab.get(row), row, length);
             }
             Counts& counts = b.count(group, at);
-            const bool male = sexo.get(row) == "M";
+            const bool male = soleChar(sexo, row) == 'M';
             if (kindOfAttendance != 'C') ++counts[male ? 0 : 1];
             ++counts[male ? 2 : 3];
         });
@@ -450,9 +507,6 @@ ReportOutcome r_gene11(core::Context& ctx, const FilterView& view, const std::st
 
     const Kind* kind = kindOf(creporte);
     std::optional<Tally> tally;
-    // The passes' work tables are made while the attentions are read.
-    std::optional<WorkTablesAhead> tables;
-    if (kind) tables.emplace(ctx, workFields(), perLevelPassCount(ctx.session));
     if (kind) {
         try {
             // `SetFilterX` of the widest pass and `f_Validado`: every later pass selects
@@ -478,7 +532,7 @@ ReportOutcome r_gene11(core::Context& ctx, const FilterView& view, const std::st
         // of each establishment: the attentions were read within the period already.
         RecordFilter scope = FilterCad(ctx.session).periodAndScope();
         scope.period.reset();
-        WorkTable trabajo = tables->take();
+        WorkTable trabajo(ctx, workFields());
         trabajo.append(tally->rows(cpresenta, ladata.compile(scope), trabajo));
         trabajo.order(cpresenta);
         SendExcel(run, {cpresenta, &trabajo, columnsOf(*kind)});

@@ -107,8 +107,6 @@ std::vector<int> perLevelPasses(int vmnivel) {
     }
 }
 
-size_t perLevelPassCount(const core::Session& s) { return perLevelPasses(levelOf(s.vm._vmnivel)).size(); }
-
 void ProcesosPorNivel(core::Session& s, const std::function<void(int cpresenta)>& p_ReportesX) {
     const int scope = levelOf(s.vm._vmnivel);
     Narrowing back(s);
@@ -142,26 +140,9 @@ std::vector<dbf::Field> workFields(std::vector<dbf::Field> own) {
 }  // namespace
 
 WorkTable::WorkTable(const core::Context& ctx, std::vector<dbf::Field> own)
-    : file_(ctx), table_(dbf::Table::create(file_.path(), workFields(std::move(own)))) {}
+    : file_(ctx), table_(dbf::Table::createScratch(file_.path(), workFields(std::move(own)))) {}
 
 void WorkTable::append(std::vector<dbf::Record> rows) { table_.appendAll(rows); }
-
-WorkTablesAhead::WorkTablesAhead(const core::Context& ctx, std::vector<dbf::Field> own, size_t count)
-    : made_(count) {
-    // Each on a thread of its own: making one waits for the disk twice.
-    makers_.reserve(count);
-    for (size_t i = 0; i < count; ++i)
-        makers_.push_back(std::make_unique<Beside>([this, &ctx, own, i] { made_[i].emplace(ctx, own); }));
-}
-
-WorkTablesAhead::~WorkTablesAhead() = default;
-
-WorkTable WorkTablesAhead::take() {
-    if (next_ >= made_.size()) throw dbf::Error(dbf::ErrorCode::Io, "", "No hay más tablas de trabajo");
-    makers_[next_]->wait();
-    if (!made_[next_]) throw dbf::Error(dbf::ErrorCode::Io, "", "No hay más tablas de trabajo");
-    return std::move(*made_[next_++]);
-}
 
 void WorkTable::order(int cpresenta) {
     rows_ = table_.readAll();

@@ -17,7 +17,6 @@
 
 #include <cstdint>
 #include <functional>
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -27,7 +26,6 @@
 #include "dbf/field.h"
 #include "dbf/record.h"
 #include "dbf/table.h"
-#include "reports/beside.h"
 #include "reports/skeleton.h"
 #include "reports/temp_file.h"
 #include "workbook/sheet.h"
@@ -43,8 +41,6 @@ namespace reports {
 void ProcesosPorNivel(core::Session& s, const std::function<void(int cpresenta)>& p_ReportesX);
 // The pass levels alone, in order.
 std::vector<int> perLevelPasses(int vmnivel);
-// How many passes ProcesosPorNivel runs at the session's scope.
-size_t perLevelPassCount(const core::Session& s);
 
 // The unit codes of an establishment, as its own table stores them.
 struct UnitCodes {
@@ -54,7 +50,8 @@ struct UnitCodes {
 std::string unitKey(int cpresenta, const UnitCodes& c);
 
 // The work table `trabajo` of a pass, in a fresh file of Temp/ erased with it: the
-// unit code fields, then the calling program's own (`codigo` first among them).
+// unit code fields, then the calling program's own (`codigo` first among them). It is
+// scratch (dbf::Table::createScratch): never flushed, since no later run opens it.
 class WorkTable {
 public:
     WorkTable(const core::Context& ctx, std::vector<dbf::Field> own);
@@ -73,23 +70,6 @@ private:
     TempFile file_;
     dbf::Table table_;
     std::vector<dbf::Record> rows_;
-};
-
-// Work tables made each on a thread of its own while the run reads its records (each is
-// written to disk when made, which takes the disk's while): the passes take them in order.
-class WorkTablesAhead {
-public:
-    WorkTablesAhead(const core::Context& ctx, std::vector<dbf::Field> own, size_t count);
-    ~WorkTablesAhead();
-    WorkTablesAhead(const WorkTablesAhead&) = delete;
-    WorkTablesAhead& operator=(const WorkTablesAhead&) = delete;
-    // The next one; throws what making it threw.
-    WorkTable take();
-
-private:
-    std::vector<std::optional<WorkTable>> made_;
-    std::vector<std::unique_ptr<Beside>> makers_;   // after made_: joined before it goes
-    size_t next_ = 0;
 };
 
 // `RegNiveles`: fills the unit codes of a work-table row that the pass level needs

@@ -1,8 +1,6 @@
 #include "reports/record_filter.h"
 
 #include <algorithm>
-#include <bit>
-#include <cstring>
 
 #include "core/categories.h"
 #include "core/text.h"
@@ -22,29 +20,6 @@ std::string dateText(const dbf::Date& d) {
     char b[16];
     std::snprintf(b, sizeof b, "%04d%02d%02d", d.year, d.month, d.day);
     return b;
-}
-
-uint64_t bigEndian(const char* p) {
-    uint64_t v;
-    std::memcpy(&v, p, 8);
-    if constexpr (std::endian::native == std::endian::little) return __builtin_bswap64(v);
-    return v;
-}
-
-// The stored bytes of a D column are a real day: eight digits of a valid date.
-inline bool realDay(const char* p) {
-    uint64_t v;
-    std::memcpy(&v, p, 8);
-    // Eight digits in two word tests: each byte's high half 3, and still 3 once 6 is added.
-    constexpr uint64_t high = 0xF0F0F0F0F0F0F0F0ull, three = 0x3030303030303030ull;
-    if ((v & high) != three || ((v + 0x0606060606060606ull) & high) != three) return false;
-    const auto* d = reinterpret_cast<const unsigned char*>(p);
-    const int year = (d[0] - '0') * 1000 + (d[1] - '0') * 100 + (d[2] - '0') * 10 + (d[3] - '0');
-    const int month = (d[4] - '0') * 10 + (d[5] - '0'), day = (d[6] - '0') * 10 + (d[7] - '0');
-    if (year < 1 || month < 1 || month > 12 || day < 1) return false;
-    static constexpr int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    if (day <= days[month - 1]) return true;
-    return month == 2 && day == 29 && ((year % 4 == 0 && year % 100 != 0) || year % 400 == 0);
 }
 
 }  // namespace
@@ -141,8 +116,8 @@ RowFilter::RowFilter(const RecordFilter& f, const dbf::Schema& records, const Fi
         fecegr_ = Column::of(records, fields.fecegr);
         if (records.fields()[records.index(fields.fecegr)].type != dbf::FieldType::Date)
             throw dbf::Error(dbf::ErrorCode::BadValue, "", "El campo " + fields.fecegr + " no es una fecha");
-        from_ = bigEndian(dateText(f.period->from).c_str());
-        to_ = bigEndian(dateText(f.period->to).c_str());
+        from_ = storedDay::bigEndian(dateText(f.period->from).c_str());
+        to_ = storedDay::bigEndian(dateText(f.period->to).c_str());
     }
 
     // A term whose criterion the table has no field for stops the filter, named.
@@ -229,26 +204,9 @@ RowFilter::RowFilter(const RecordFilter& f, const dbf::Schema& records, const Fi
         relate(fields.etnias, [&](const dbf::Record* e) { return exactEquals(text(e, "codgen"), *f.grupoEtnico); });
 }
 
-bool RowFilter::inPeriod(const char* row) const {
-    if (fecegr_.nullByte >= 0 && (static_cast<unsigned char>(row[fecegr_.nullByte]) & fecegr_.nullMask)) return false;
-    const char* p = row + fecegr_.offset;
-    // "yyyymmdd" orders as the dates do, and as its bytes read big-end first; only a
-    // day inside the period is read whole.
-    uint64_t day = bigEndian(p);
-    if (day < from_ || day > to_) return false;
-    return realDay(p);
-}
-
 bool RowFilter::relatedPasses(const Related& r, const char* row) const {
     const int i = r.table->findRaw(r.key.get(row), cp_);
     return i < 0 ? r.missing : r.passes[static_cast<size_t>(i)] != 0;
-}
-
-bool RowFilter::ownTermsPass(const char* row) const {
-    if (period_ && !inPeriod(row)) return false;
-    for (const Equal& e : equals_)
-        if (!e.possible || e.column.get(row) != e.value) return false;
-    return true;
 }
 
 bool RowFilter::test(const char* row) const {

@@ -4,7 +4,9 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <stdexcept>
 #include <optional>
@@ -129,7 +131,7 @@ public:
     bool test(const char* row, Memo& memo) const;
 
     // The terms on the record's own columns (the period among them) alone.
-    bool ownTermsPass(const char* row) const;
+    [[gnu::always_inline]] bool ownTermsPass(const char* row) const;
     // When every term on a related table reads `table` by the record's column `key`: for
     // each row of `table`, then for a record without one, whether those terms pass.
     // Nothing when some term reads another table or column.
@@ -160,7 +162,52 @@ private:
     std::vector<Equal> equals_;
     std::vector<Related> related_;
 
-    bool inPeriod(const char* row) const;
+    [[gnu::always_inline]] bool inPeriod(const char* row) const;
 };
+
+// The period's test runs on every row a pass reads: here, to be inlined.
+namespace storedDay {
+
+inline uint64_t bigEndian(const char* p) {
+    uint64_t v;
+    std::memcpy(&v, p, 8);
+    if constexpr (std::endian::native == std::endian::little) return __builtin_bswap64(v);
+    return v;
+}
+
+// The stored bytes of a D column are a real day: eight digits of a valid date.
+inline bool realDay(const char* p) {
+    uint64_t v;
+    std::memcpy(&v, p, 8);
+    // Eight digits in two word tests: each byte's high half 3, and still 3 once 6 is added.
+    constexpr uint64_t high = 0xF0F0F0F0F0F0F0F0ull, three = 0x3030303030303030ull;
+    if ((v & high) != three || ((v + 0x0606060606060606ull) & high) != three) return false;
+    const auto* d = reinterpret_cast<const unsigned char*>(p);
+    const int year = (d[0] - '0') * 1000 + (d[1] - '0') * 100 + (d[2] - '0') * 10 + (d[3] - '0');
+    const int month = (d[4] - '0') * 10 + (d[5] - '0'), day = (d[6] - '0') * 10 + (d[7] - '0');
+    if (year < 1 || month < 1 || month > 12 || day < 1) return false;
+    static constexpr int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (day <= days[month - 1]) return true;
+    return month == 2 && day == 29 && ((year % 4 == 0 && year % 100 != 0) || year % 400 == 0);
+}
+
+}  // namespace storedDay
+
+inline bool RowFilter::inPeriod(const char* row) const {
+    if (fecegr_.nullByte >= 0 && (static_cast<unsigned char>(row[fecegr_.nullByte]) & fecegr_.nullMask)) return false;
+    const char* p = row + fecegr_.offset;
+    // "yyyymmdd" orders as the dates do, and as its bytes read big-end first; only a
+    // day inside the period is read whole.
+    const uint64_t day = storedDay::bigEndian(p);
+    if (day < from_ || day > to_) return false;
+    return storedDay::realDay(p);
+}
+
+inline bool RowFilter::ownTermsPass(const char* row) const {
+    if (period_ && !inPeriod(row)) return false;
+    for (const Equal& e : equals_)
+        if (!e.possible || e.column.get(row) != e.value) return false;
+    return true;
+}
 
 }  // namespace reports

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "dbf/table.h"
 #include "dbf/tests/crash_points.h"
@@ -649,4 +650,67 @@ TEST_F(TableTest, AConditionalAppendDecidesUnderTheLockSoTwoWritersCannotBothIns
     for (pid_t k : kids) waitpid(k, nullptr, 0);
     Table t = Table::open(p);
     EXPECT_EQ(t.recordCount(), 50u);   // each clinical record number once, whoever won
+}
+
+// A work table is written in place, byte for byte what create writes, with nothing else
+// left in the folder.
+TEST_F(TableTest, AScratchTableHoldsWhatACreatedOneHoldsAndIsMadeInPlace) {
+    std::filesystem::create_directory(dir.path / "made");
+    std::filesystem::create_directory(dir.path / "scratch");
+    const std::vector<Field> fields = {Field::character("codigo", 6), Field::numeric("col01", 10)};
+    const std::string made = dir.file("made/t.dbf"), scratch = dir.file("scratch/~T.tmp");
+    auto fill = [](Table t) {
+        std::vector<Record> rows;
+        for (int i = 0; i < 3; ++i) {
+            Record r = t.blankRecord();
+            r["codigo"] = "C" + std::to_string(i);
+            r["col01"] = static_cast<double>(i * 10);
+            rows.push_back(r);
+        }
+        t.appendAll(rows);
+        EXPECT_EQ(t.readAll().size(), 3u);
+    };
+    fill(Table::create(made, fields));
+    fill(Table::createScratch(scratch, fields));
+    EXPECT_EQ(fileBytes(scratch), fileBytes(made));
+    size_t inFolder = 0;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path / "scratch")) inFolder += e.is_regular_file() || e.is_symlink();
+    EXPECT_EQ(inFolder, 1u);
+}
+
+// It never takes a name that is there (a file, a link to another file) and holds no memo
+// column; each refusal leaves what was there as it was.
+TEST_F(TableTest, AScratchTableRefusesATakenNameAndMemoColumns) {
+    const std::string victim = dir.file("victima.txt");
+    std::ofstream(victim) << "no se toca";
+    struct Case {
+        const char* what;
+        std::function<void(const std::string&)> plant;
+        std::vector<Field> fields;
+        ErrorCode code;
+    };
+    const std::vector<Case> cases = {
+        {"a file under the name", [](const std::string& p) { std::ofstream(p) << "ya estaba"; }, {Field::character("c", 2)},
+         ErrorCode::Io},
+        {"a link under the name", [&](const std::string& p) { std::filesystem::create_symlink(victim, p); },
+         {Field::character("c", 2)}, ErrorCode::Io},
+        {"a memo column", [](const std::string&) {}, {Field::character("c", 2), Field::memo("m")}, ErrorCode::BadValue},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string p = dir.file("~W" + std::to_string(n++) + ".tmp");
+        c.plant(p);
+        const bool there = std::filesystem::symlink_status(p).type() != std::filesystem::file_type::not_found;
+        const std::string before = there ? fileBytes(p) : "";
+        try {
+            Table::createScratch(p, c.fields);
+            ADD_FAILURE() << "made";
+        } catch (const Error& e) {
+            EXPECT_EQ(e.code(), c.code);
+        }
+        EXPECT_EQ(std::filesystem::symlink_status(p).type() != std::filesystem::file_type::not_found, there);
+        if (there) EXPECT_EQ(fileBytes(p), before);
+        EXPECT_EQ(fileBytes(victim), "no se toca");
+    }
 }

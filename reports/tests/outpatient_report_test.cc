@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <map>
 
 #include "core/dates.h"
@@ -41,6 +42,7 @@ struct Att {
     std::string fecegr = "15-03-2025";
     std::string fichafam = "F0001";
     std::string codigo1 = "Z001", labconf1 = "", diagnost1 = "D";
+    std::map<int, std::array<std::string, 3>> slots;   // diagnost, codigo and labconf of slots 2 to 6
     std::string cod_servsa = "301201", cod_fina = "02";
 };
 
@@ -106,9 +108,11 @@ struct QorRoot : fixture::Root {
         for (const Att& a : list) {
             std::vector<dbf::Value> r;
             for (int n = 1; n <= 6; ++n) {
-                r.push_back(n == 1 ? a.diagnost1 : "");
-                r.push_back(n == 1 ? a.codigo1 : "");
-                r.push_back(n == 1 ? a.labconf1 : "");
+                const auto other = a.slots.find(n);
+                for (int k = 0; k < 3; ++k)
+                    r.push_back(n == 1                  ? std::array<std::string, 3>{a.diagnost1, a.codigo1, a.labconf1}[k]
+                                : other != a.slots.end() ? other->second[k]
+                                                         : std::string());
             }
             for (dbf::Value v : {dbf::Value(a.edad), dbf::Value(a.sexo), dbf::Value(a.estab), dbf::Value(a.establec),
                                  dbf::Value(a.servicio), dbf::Value(a.fichafam), dbf::Value(a.cod_servsa),
@@ -160,6 +164,19 @@ TEST(OutpatientReport, WhichAttentionsCountAndWhere) {
         {"code 993441", with([](Att& a) { a.codigo1 = "993441"; }), {"1", "1", "0", "1", "1", "0"}},
         {"marker AE", with([](Att& a) { a.labconf1 = "AE"; }), {}},
         {"marker AEX", with([](Att& a) { a.labconf1 = "AEX"; }), {"1", "1", "0", "1", "1", "0"}},
+        // The other slots, to the last bytes of the last one; a slot's three fields read as
+        // one text, but no text runs on into the next slot.
+        {"procedure 99344 in the last slot", with([](Att& a) { a.slots[6] = {"D", "99344", ""}; }), {}},
+        {"marker AE at the very end", with([](Att& a) { a.slots[6] = {"D", "Z001", "AE"}; }), {}},
+        {"marker AE in a middle slot", with([](Att& a) { a.slots[4] = {"R", "90708", "AE"}; }), {}},
+        {"99344 over two fields of a slot", with([](Att& a) { a.slots[3] = {"9", "9344", ""}; }), {}},
+        {"AE over two fields of a slot", with([](Att& a) { a.slots[2] = {"A", "E", ""}; }), {}},
+        {"A at a slot's end, E in the next", with([](Att& a) { a.slots[2] = {"D", "Z001", "  A"}, a.slots[3] = {"E", "", ""}; }),
+         {"1", "1", "0", "1", "1", "0"}},
+        {"9934 at a slot's end, 4 in the next",
+         with([](Att& a) { a.slots[4] = {"D", "Z001", "993"}, a.slots[5] = {"4", "4", ""}; }), {"1", "1", "0", "1", "1", "0"}},
+        {"codes ending in 44 and 4", with([](Att& a) { a.slots[5] = {"D", "99444", "44"}, a.slots[6] = {"P", "90744", "4"}; }),
+         {"1", "1", "0", "1", "1", "0"}},
         {"age in no band", with([](Att& a) { a.edad = 115; }), {}},
         {"outside the period", with([](Att& a) { a.fecegr = "31-12-2024"; }), {}},
     };
