@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 #include <stdexcept>
 #include <unordered_set>
@@ -183,6 +184,7 @@ public:
         for (const std::string& c : r.codes) {
             r.ids.push_back(idOf(c));
             r.idMask |= uint32_t{1} << r.ids.back();
+            if (c[0] >= '0' && c[0] <= '9') r.numberMask |= uint32_t{1} << r.ids.back();
         }
         r.labs = l;
         r.sides = std::move(sides);
@@ -435,16 +437,52 @@ Features features(const std::array<SlotBytes, 6>& slots, int edad, std::string_v
         put(l + 7, s.labconf, 3);
         // The record's own bytes where they have the width, rather than their copies just made.
         const std::string_view code = s.codigo.size() == 6 ? s.codigo : std::string_view(l + 1, 6);
-        const std::string_view lab = s.labconf.size() == 3 ? s.labconf : std::string_view(l + 7, 3);
         Features::Slot& slot = f.slots[n];
         slot.type = l[0];
         slot.code = codeId(code);
-        if (slot.code) f.codes |= uint32_t{1} << slot.code;
-        slot.lab = labOf(lab);
-        f.present |= Labs{1} << slot.lab;
-        if ((slot.type == 'R' || slot.type == 'D') && comorbidCode(code)) f.lcomorb = true;
+        if (!slot.code) continue;
+        f.codes |= uint32_t{1} << slot.code;
+        slot.lab = labOf(s.labconf.size() == 3 ? s.labconf : std::string_view(l + 7, 3));
     }
     return f;
+}
+
+Features features(const char* slots, int edad, std::string_view sexo) {
+    Features f;
+    f.ledad = edad;
+    f.lsexo = sexo.empty() ? ' ' : sexo[0];
+    for (size_t n = 0; n < 6; ++n) {
+        const char* from = slots + 10 * n;
+        char* l = f.lcodigo + 11 * n;
+        if (n) l[-1] = ';';
+        std::memcpy(l, from, 10);
+        Features::Slot& slot = f.slots[n];
+        slot.type = from[0];
+        slot.code = codeId(std::string_view(from + 1, 6));
+        if (!slot.code) continue;
+        f.codes |= uint32_t{1} << slot.code;
+        slot.lab = labOf(std::string_view(from + 7, 3));
+    }
+    return f;
+}
+
+Labs Features::present() const {
+    if (!marked_) {
+        for (size_t n = 0; n < 6; ++n) present_ |= Labs{1} << labOf(std::string_view(lcodigo + 11 * n + 7, 3));
+        marked_ = true;
+    }
+    return present_;
+}
+
+bool Features::lcomorb() const {
+    if (comorbid_ < 0) {
+        comorbid_ = 0;
+        for (size_t n = 0; n < 6; ++n) {
+            const char* l = lcodigo + 11 * n;
+            if ((l[0] == 'R' || l[0] == 'D') && comorbidCode(std::string_view(l + 1, 6))) comorbid_ = 1;
+        }
+    }
+    return comorbid_ == 1;
 }
 
 void Features::join() const {
@@ -475,15 +513,21 @@ Counting::Counting(const RuleSet& set, const dbf::Date& periodEnd) : set_(&set) 
     const auto day = [](const dbf::Date& d) { return d.year * 10000 + d.month * 100 + d.day; };
     cutoffAfter_ = day(periodEnd) >= day(kCutoff);
     cutoffBefore_ = day(periodEnd) <= day(kCutoff);
-    int top = 0;
-    for (const Rule& r : set.rules) top = std::max(top, r.ageTo == kNoUpperAge ? r.ageFrom : r.ageTo);
-    byAge_.resize(static_cast<size_t>(top) + 2);
-    for (const Rule& r : set.rules)
-        for (int a = std::max(r.ageFrom, 0); a <= std::min(r.ageTo, top + 1); ++a)
-            byAge_[static_cast<size_t>(a)].push_back(&r);
-    masksByAge_.resize(byAge_.size());
-    for (size_t a = 0; a < byAge_.size(); ++a)
-        for (const Rule* r : byAge_[a]) masksByAge_[a].push_back(r->idMask);
+    for (const Rule& r : set.rules) topAge_ = std::max(topAge_, r.ageTo == kNoUpperAge ? r.ageFrom : r.ageTo);
+    // Ages past the last closed band read the place after it, that of the open bands.
+    const int ages = topAge_ + 2;
+    auto each = [&](auto&& fn) {
+        for (const Rule& r : set.rules)
+            for (int a = std::max(r.ageFrom, 0); a <= std::min(r.ageTo, ages - 1); ++a)
+                for (uint32_t ids = r.idMask; ids; ids &= ids - 1)
+                    fn(static_cast<size_t>(a) * kIds + static_cast<size_t>(std::countr_zero(ids)), r);
+    };
+    at_.assign(static_cast<size_t>(ages) * kIds + 1, 0);
+    each([&](size_t place, const Rule&) { ++at_[place + 1]; });
+    for (size_t i = 1; i < at_.size(); ++i) at_[i] += at_[i - 1];
+    rules_.resize(at_.back());
+    std::vector<uint32_t> next(at_.begin(), at_.end() - 1);
+    each([&](size_t place, const Rule& r) { rules_[next[place]++] = &r; });
 }
 
 bool Counting::holds(const Rule& r, const Features& f) const {
@@ -495,14 +539,14 @@ bool Counting::holds(const Rule& r, const Features& f) const {
         case Side::WithRZ2061Blank: if (!has(f.lcodigost(), "RZ2061    ")) return false; break;
         case Side::WithRZ2061Any: if (!has(f.lcodigost(), "RZ2061 ")) return false; break;
         case Side::WithCEInSlots: if (!has(f.lcodigost(), "CE ")) return false; break;
-        case Side::WithCEMarker: if (!(f.present & labs({CE}))) return false; break;
+        case Side::WithCEMarker: if (!(f.present() & labs({CE}))) return false; break;
         case Side::WithG: if (!has(f.lcodigost(), "G  ")) return false; break;
         case Side::WithoutG: if (has(f.lcodigost(), "G  ")) return false; break;
-        case Side::WithST: if (!(f.present & labs({ST}))) return false; break;
+        case Side::WithST: if (!(f.present() & labs({ST}))) return false; break;
         case Side::WithRiskMarker:
-            if (!(f.present & labs({TS, HSH, PNP, M, BOM, DCI, EST}))) return false;
+            if (!(f.present() & labs({TS, HSH, PNP, M, BOM, DCI, EST}))) return false;
             break;
-        case Side::Comorbid: if (!f.lcomorb) return false; break;
+        case Side::Comorbid: if (!f.lcomorb()) return false; break;
         case Side::Female: if (f.lsexo != 'F') return false; break;
         case Side::Male: if (f.lsexo != 'M') return false; break;
         case Side::EndsOnOrAfterCutoff: if (!cutoffAfter_) return false; break;
@@ -516,13 +560,13 @@ int Counting::hitsOf(const Rule& r, const Features& f) const {
     if (!(r.idMask & f.codes)) return 0;
     auto slotTest = [&](size_t i, Labs l) {
         const uint8_t id = r.ids[i];
-        const bool anyType = set_->numbersInAnySlot && r.codes[i][0] >= '0' && r.codes[i][0] <= '9';
+        const bool anyType = set_->numbersInAnySlot && (r.numberMask >> id & 1);
         for (const Features::Slot& s : f.slots)
             if (s.code == id && (anyType || s.type == 'D') && (l >> s.lab & 1)) return true;
         return false;
     };
     auto test = [&](size_t i) {
-        return slotTest(i, r.labs) || (r.alsoLabs && (f.present >> r.marker & 1) && slotTest(i, r.alsoLabs));
+        return slotTest(i, r.labs) || (r.alsoLabs && (f.present() >> r.marker & 1) && slotTest(i, r.alsoLabs));
     };
     int hits = 0;
     for (size_t i = 0; i < r.ids.size(); ++i)
@@ -535,15 +579,19 @@ int Counting::hitsOf(const Rule& r, const Features& f) const {
 }
 
 void Counting::count(const Features& f, int64_t* row) const {
-    const size_t a = static_cast<size_t>(std::clamp(f.ledad, 0, static_cast<int>(byAge_.size()) - 1));
-    const std::vector<const Rule*>& rules = byAge_[a];
-    const std::vector<uint32_t>& masks = masksByAge_[a];
-    for (size_t i = 0; i < rules.size(); ++i) {
-        // Most rules test codes the record has not: their test is one word.
-        if (!(masks[i] & f.codes)) continue;
-        const Rule* r = rules[i];
-        if (f.ledad < r->ageFrom || f.ledad > r->ageTo) continue;
-        if (const int h = hitsOf(*r, f)) row[r->column - 1] += h;
+    const size_t a = static_cast<size_t>(std::clamp(f.ledad, 0, topAge_ + 1));
+    const uint32_t* at = at_.data() + a * kIds;
+    // Only the rules of the record's codes: a rule of several of them is tested at the
+    // first one.
+    for (uint32_t left = f.codes; left; left &= left - 1) {
+        const int id = std::countr_zero(left);
+        const uint32_t before = f.codes & ((uint32_t{1} << id) - 1);
+        for (uint32_t i = at[id]; i < at[id + 1]; ++i) {
+            const Rule* r = rules_[i];
+            if (r->idMask & before) continue;
+            if (f.ledad < r->ageFrom || f.ledad > r->ageTo) continue;
+            if (const int h = hitsOf(*r, f)) row[r->column - 1] += h;
+        }
     }
 }
 
