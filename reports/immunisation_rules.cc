@@ -11,14 +11,11 @@ namespace reports::vaccine {
 namespace {
 
 // The codes the rules test, in the order of their ids (from 1).
-const std::vector<std::string>& testedCodes() {
-    static const std::vector<std::string> codes = {
-        "90585", "Z232", "90744", "Z246", "90713", "Z240", "90712", "90723", "Z276", "Z2781", "Z251", "90669",
-        "Z238", "90681", "Z268", "90657", "Z2511", "90707", "Z274", "Z243", "Z271", "90717", "90701", "90708",
-        // kept by the copy, tested by no rule
-        "Z244", "Z275", "90649", "Z258"};
-    return codes;
-}
+constexpr std::string_view kTestedCodes[] = {
+    "90585", "Z232", "90744", "Z246", "90713", "Z240", "90712", "90723", "Z276", "Z2781", "Z251", "90669",
+    "Z238", "90681", "Z268", "90657", "Z2511", "90707", "Z274", "Z243", "Z271", "90717", "90701", "90708",
+    // kept by the copy, tested by no rule
+    "Z244", "Z275", "90649", "Z258"};
 
 std::string padded(std::string_view s, size_t n) {
     std::string out(s.substr(0, n));
@@ -26,46 +23,45 @@ std::string padded(std::string_view s, size_t n) {
     return out;
 }
 
-uint64_t pack6(std::string_view code) {
+// The first n bytes of a text, blank-padded, as a word read from memory holds them.
+static_assert(std::endian::native == std::endian::little, "stored bytes are read as little-endian words");
+constexpr uint64_t packed(std::string_view s, size_t n) {
     uint64_t v = 0;
-    std::memcpy(&v, code.data(), std::min<size_t>(code.size(), 6));
+    for (size_t i = 0; i < n; ++i) v |= uint64_t{static_cast<unsigned char>(i < s.size() ? s[i] : ' ')} << (8 * i);
     return v;
 }
 
 // A few packed texts with their small numbers, each found in a probe or two: every code
-// slot of every record is looked up here.
+// slot of every record is looked up here. Made when the program is built.
 template <class Value, size_t kSlots>
 class PackedIds {
 public:
-    void add(uint64_t key, Value value) {
+    constexpr void add(uint64_t key, Value value) {
         size_t s = slot(key);
         while (used_[s]) s = (s + 1) % kSlots;
         used_[s] = true;
         keys_[s] = key;
         values_[s] = value;
     }
-    Value find(uint64_t key, Value none) const {
+    constexpr Value find(uint64_t key, Value none) const {
         for (size_t s = slot(key); used_[s]; s = (s + 1) % kSlots)
             if (keys_[s] == key) return values_[s];
         return none;
     }
 
 private:
-    static size_t slot(uint64_t key) { return static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> 40) % kSlots; }
+    static constexpr size_t slot(uint64_t key) { return static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> 40) % kSlots; }
     std::array<uint64_t, kSlots> keys_{};
     std::array<Value, kSlots> values_{};
     std::array<bool, kSlots> used_{};
 };
 
 // The tested codes packed, with their ids.
-const PackedIds<uint8_t, 128>& packedCodes() {
-    static const PackedIds<uint8_t, 128> ids = [] {
-        PackedIds<uint8_t, 128> v;
-        for (size_t i = 0; i < testedCodes().size(); ++i) v.add(pack6(padded(testedCodes()[i], 6)), static_cast<uint8_t>(i + 1));
-        return v;
-    }();
-    return ids;
-}
+constexpr PackedIds<uint8_t, 128> kCodeIds = [] {
+    PackedIds<uint8_t, 128> v;
+    for (size_t i = 0; i < std::size(kTestedCodes); ++i) v.add(packed(kTestedCodes[i], 6), static_cast<uint8_t>(i + 1));
+    return v;
+}();
 
 uint8_t codeId(std::string_view codigo) {
     // Every tested code begins with a 9 or a Z.
@@ -75,7 +71,7 @@ uint8_t codeId(std::string_view codigo) {
     uint16_t hi;
     std::memcpy(&lo, codigo.data(), 4);
     std::memcpy(&hi, codigo.data() + 4, 2);
-    return packedCodes().find(lo | uint64_t{hi} << 32, 0);
+    return kCodeIds.find(lo | uint64_t{hi} << 32, 0);
 }
 
 uint8_t idOf(const std::string& code) {
@@ -84,25 +80,22 @@ uint8_t idOf(const std::string& code) {
     return id;
 }
 
-uint32_t pack3(std::string_view s) {
-    uint32_t v = 0;
-    std::memcpy(&v, s.data(), std::min<size_t>(s.size(), 3));
+// The markers by name, packed, in the order of Lab.
+constexpr PackedIds<Lab, 128> kLabIds = [] {
+    constexpr std::string_view names[] = {"", "1", "2", "3", "D1", "D2", "D3", "DU", "DA", "DDA", "B1", "B2", "B3",
+                                          "BU", "BDA", "G", "P", "ST", "CE", "AER", "TER", "FRO", "RSA", "OTR", "TS",
+                                          "HSH", "PNP", "M", "BOM", "DCI", "EST"};
+    static_assert(std::size(names) == Other, "a name for every marker but Other");
+    PackedIds<Lab, 128> v;
+    for (size_t i = 0; i < std::size(names); ++i) v.add(packed(names[i], 3), static_cast<Lab>(i));
     return v;
-}
+}();
 
 Lab labOf(std::string_view labconf) {
-    static const PackedIds<Lab, 128> ids = [] {
-        const char* names[] = {"", "1", "2", "3", "D1", "D2", "D3", "DU", "DA", "DDA", "B1", "B2", "B3", "BU", "BDA",
-                               "G", "P", "ST", "CE", "AER", "TER", "FRO", "RSA", "OTR", "TS", "HSH", "PNP", "M",
-                               "BOM", "DCI", "EST"};
-        PackedIds<Lab, 128> v;
-        for (size_t i = 0; i < std::size(names); ++i) v.add(pack3(padded(names[i], 3)), static_cast<Lab>(i));
-        return v;
-    }();
     if (labconf.size() != 3) return Other;
     uint16_t lo;
     std::memcpy(&lo, labconf.data(), 2);
-    return ids.find(lo | uint32_t{static_cast<unsigned char>(labconf[2])} << 16, Other);
+    return kLabIds.find(lo | uint32_t{static_cast<unsigned char>(labconf[2])} << 16, Other);
 }
 
 // The comorbidity list, by the length of its entries.
