@@ -31,36 +31,62 @@ constexpr uint64_t packed(std::string_view s, size_t n) {
     return v;
 }
 
-// A few packed texts with their small numbers, each found in a probe or two: every code
-// slot of every record is looked up here. Made when the program is built.
-template <class Value, size_t kSlots>
+// A few packed texts with their small numbers, each in a slot of its own, so that a
+// look-up is one probe: every code slot of every record is looked up here. Made when the
+// program is built.
+template <class Value, size_t kSlots = 256>
 class PackedIds {
 public:
-    constexpr void add(uint64_t key, Value value) {
-        size_t s = slot(key);
-        while (used_[s]) s = (s + 1) % kSlots;
-        used_[s] = true;
-        keys_[s] = key;
-        values_[s] = value;
-    }
     constexpr Value find(uint64_t key, Value none) const {
-        for (size_t s = slot(key); used_[s]; s = (s + 1) % kSlots)
-            if (keys_[s] == key) return values_[s];
-        return none;
+        const size_t s = slot(key);
+        return used_[s] && keys_[s] == key ? values_[s] : none;
+    }
+    // The first multiplier of a mixed sequence that puts every key in a slot of its own.
+    template <size_t N>
+    static constexpr PackedIds of(const std::array<uint64_t, N>& keys, const std::array<Value, N>& values) {
+        for (uint64_t k = 1;; ++k) {
+            uint64_t m = k * 0x9E3779B97F4A7C15ull;
+            m = (m ^ (m >> 30)) * 0xBF58476D1CE4E5B9ull;
+            m = (m ^ (m >> 27)) * 0x94D049BB133111EBull;
+            m = (m ^ (m >> 31)) | 1;
+            std::array<uint64_t, kSlots / 64> taken{};
+            bool apart = true;
+            for (size_t i = 0; i < N && apart; ++i) {
+                const size_t s = static_cast<size_t>((keys[i] * m) >> 56);
+                apart = !(taken[s / 64] >> (s % 64) & 1);
+                taken[s / 64] |= uint64_t{1} << (s % 64);
+            }
+            if (!apart) continue;
+            PackedIds p;
+            p.multiplier_ = m;
+            for (size_t i = 0; i < N; ++i) {
+                const size_t s = p.slot(keys[i]);
+                p.used_[s] = true;
+                p.keys_[s] = keys[i];
+                p.values_[s] = values[i];
+            }
+            return p;
+        }
     }
 
 private:
-    static constexpr size_t slot(uint64_t key) { return static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> 40) % kSlots; }
+    static_assert(kSlots == 256, "a slot is the top byte of the product");
+    constexpr size_t slot(uint64_t key) const { return static_cast<size_t>((key * multiplier_) >> 56); }
+    uint64_t multiplier_ = 0;
     std::array<uint64_t, kSlots> keys_{};
     std::array<Value, kSlots> values_{};
     std::array<bool, kSlots> used_{};
 };
 
 // The tested codes packed, with their ids.
-constexpr PackedIds<uint8_t, 128> kCodeIds = [] {
-    PackedIds<uint8_t, 128> v;
-    for (size_t i = 0; i < std::size(kTestedCodes); ++i) v.add(packed(kTestedCodes[i], 6), static_cast<uint8_t>(i + 1));
-    return v;
+constexpr PackedIds<uint8_t> kCodeIds = [] {
+    std::array<uint64_t, std::size(kTestedCodes)> keys{};
+    std::array<uint8_t, std::size(kTestedCodes)> ids{};
+    for (size_t i = 0; i < keys.size(); ++i) {
+        keys[i] = packed(kTestedCodes[i], 6);
+        ids[i] = static_cast<uint8_t>(i + 1);
+    }
+    return PackedIds<uint8_t>::of(keys, ids);
 }();
 
 uint8_t codeId(std::string_view codigo) {
@@ -81,14 +107,18 @@ uint8_t idOf(const std::string& code) {
 }
 
 // The markers by name, packed, in the order of Lab.
-constexpr PackedIds<Lab, 128> kLabIds = [] {
+constexpr PackedIds<Lab> kLabIds = [] {
     constexpr std::string_view names[] = {"", "1", "2", "3", "D1", "D2", "D3", "DU", "DA", "DDA", "B1", "B2", "B3",
                                           "BU", "BDA", "G", "P", "ST", "CE", "AER", "TER", "FRO", "RSA", "OTR", "TS",
                                           "HSH", "PNP", "M", "BOM", "DCI", "EST"};
     static_assert(std::size(names) == Other, "a name for every marker but Other");
-    PackedIds<Lab, 128> v;
-    for (size_t i = 0; i < std::size(names); ++i) v.add(packed(names[i], 3), static_cast<Lab>(i));
-    return v;
+    std::array<uint64_t, std::size(names)> keys{};
+    std::array<Lab, std::size(names)> ids{};
+    for (size_t i = 0; i < keys.size(); ++i) {
+        keys[i] = packed(names[i], 3);
+        ids[i] = static_cast<Lab>(i);
+    }
+    return PackedIds<Lab>::of(keys, ids);
 }();
 
 Lab labOf(std::string_view labconf) {
