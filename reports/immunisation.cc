@@ -67,6 +67,20 @@ int codedAge(std::string_view stored) {
     return n;
 }
 
+// The first byte of the six slots where they lie one after the other, type, code and
+// marker each and never null, as the attention table keeps them; -1 for another layout.
+int packedSlots(const AttentionSlots& a) {
+    const int first = a.each[0].diagnost.offset;
+    for (size_t n = 0; n < 6; ++n) {
+        const AttentionSlots::Slot& s = a.each[n];
+        const int at = first + 10 * static_cast<int>(n);
+        const bool placed = s.diagnost.offset == at && s.diagnost.length == 1 && s.codigo.offset == at + 1 &&
+                            s.codigo.length == 6 && s.labconf.offset == at + 7 && s.labconf.length == 3;
+        if (!placed || s.diagnost.nullByte >= 0 || s.codigo.nullByte >= 0 || s.labconf.nullByte >= 0) return -1;
+    }
+    return first;
+}
+
 std::string countName(const char* prefix, int i) {
     char b[16];
     std::snprintf(b, sizeof b, "%s%03d", prefix, i);
@@ -124,6 +138,12 @@ UnitRowReport immunisation(const core::Session& s, ImmunisationEdition e) {
         // The attentions with a vaccine code in some slot, as the prefiltered copy holds them.
         r.countable = [](const ReportSource& src) {
             const AttentionSlots slots = AttentionSlots::of(src.schema());
+            if (const int packed = packedSlots(slots); packed >= 0)
+                return std::function<bool(const dbf::RowView&)>([packed](const dbf::RowView& row) {
+                    for (int n = 0; n < 6; ++n)
+                        if (im::copiedCode(std::string_view(row.data() + packed + 10 * n + 1, 6))) return true;
+                    return false;
+                });
             return std::function<bool(const dbf::RowView&)>([slots](const dbf::RowView& row) {
                 for (const AttentionSlots::Slot& slot : slots.each)
                     if (im::copiedCode(storedBytes(slot.codigo, row.data()))) return true;
@@ -151,16 +171,19 @@ UnitRowReport immunisation(const core::Session& s, ImmunisationEdition e) {
         const AttentionSlots slots = AttentionSlots::of(src.schema());
         const StoredText edad = StoredText::of(src.schema(), "edad");
         const StoredText sexo = StoredText::of(src.schema(), "sexo");
+        const int packed = packedSlots(slots);
         auto counting = std::make_shared<const im::Counting>(rules, periodEnd);
-        return Counter([slots, edad, sexo, counting](const dbf::RowView& rec, const Place&, const CountTargets& to) {
+        return Counter([slots, packed, edad, sexo, counting](const dbf::RowView& rec, const Place&, const CountTargets& to) {
+            const int age = codedAge(storedBytes(edad, rec.data()));
+            const std::string_view sex = storedBytes(sexo, rec.data());
+            if (packed >= 0) return counting->count(im::features(rec.data() + packed, age, sex), to.row);
             std::array<im::SlotBytes, 6> bytes;
             for (size_t n = 0; n < 6; ++n) {
                 const AttentionSlots::Slot& s = slots.each[n];
                 bytes[n] = {storedBytes(s.diagnost, rec.data()), storedBytes(s.codigo, rec.data()),
                             storedBytes(s.labconf, rec.data())};
             }
-            const im::Features f = im::features(bytes, codedAge(storedBytes(edad, rec.data())), storedBytes(sexo, rec.data()));
-            counting->count(f, to.row);
+            counting->count(im::features(bytes, age, sex), to.row);
         });
     };
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 #include <stdexcept>
 #include <unordered_set>
@@ -10,14 +11,11 @@ namespace reports::vaccine {
 namespace {
 
 // The codes the rules test, in the order of their ids (from 1).
-const std::vector<std::string>& testedCodes() {
-    static const std::vector<std::string> codes = {
-        "90585", "Z232", "90744", "Z246", "90713", "Z240", "90712", "90723", "Z276", "Z2781", "Z251", "90669",
-        "Z238", "90681", "Z268", "90657", "Z2511", "90707", "Z274", "Z243", "Z271", "90717", "90701", "90708",
-        // kept by the copy, tested by no rule
-        "Z244", "Z275", "90649", "Z258"};
-    return codes;
-}
+constexpr std::string_view kTestedCodes[] = {
+    "90585", "Z232", "90744", "Z246", "90713", "Z240", "90712", "90723", "Z276", "Z2781", "Z251", "90669",
+    "Z238", "90681", "Z268", "90657", "Z2511", "90707", "Z274", "Z243", "Z271", "90717", "90701", "90708",
+    // kept by the copy, tested by no rule
+    "Z244", "Z275", "90649", "Z258"};
 
 std::string padded(std::string_view s, size_t n) {
     std::string out(s.substr(0, n));
@@ -25,46 +23,71 @@ std::string padded(std::string_view s, size_t n) {
     return out;
 }
 
-uint64_t pack6(std::string_view code) {
+// The first n bytes of a text, blank-padded, as a word read from memory holds them.
+static_assert(std::endian::native == std::endian::little, "stored bytes are read as little-endian words");
+constexpr uint64_t packed(std::string_view s, size_t n) {
     uint64_t v = 0;
-    std::memcpy(&v, code.data(), std::min<size_t>(code.size(), 6));
+    for (size_t i = 0; i < n; ++i) v |= uint64_t{static_cast<unsigned char>(i < s.size() ? s[i] : ' ')} << (8 * i);
     return v;
 }
 
-// A few packed texts with their small numbers, each found in a probe or two: every code
-// slot of every record is looked up here.
-template <class Value, size_t kSlots>
+// A few packed texts with their small numbers, each in a slot of its own, so that a
+// look-up is one probe: every code slot of every record is looked up here. Made when the
+// program is built.
+template <class Value, size_t kSlots = 256>
 class PackedIds {
 public:
-    void add(uint64_t key, Value value) {
-        size_t s = slot(key);
-        while (used_[s]) s = (s + 1) % kSlots;
-        used_[s] = true;
-        keys_[s] = key;
-        values_[s] = value;
+    constexpr Value find(uint64_t key, Value none) const {
+        const size_t s = slot(key);
+        return used_[s] && keys_[s] == key ? values_[s] : none;
     }
-    Value find(uint64_t key, Value none) const {
-        for (size_t s = slot(key); used_[s]; s = (s + 1) % kSlots)
-            if (keys_[s] == key) return values_[s];
-        return none;
+    // The first multiplier of a mixed sequence that puts every key in a slot of its own.
+    template <size_t N>
+    static constexpr PackedIds of(const std::array<uint64_t, N>& keys, const std::array<Value, N>& values) {
+        for (uint64_t k = 1;; ++k) {
+            uint64_t m = k * 0x9E3779B97F4A7C15ull;
+            m = (m ^ (m >> 30)) * 0xBF58476D1CE4E5B9ull;
+            m = (m ^ (m >> 27)) * 0x94D049BB133111EBull;
+            m = (m ^ (m >> 31)) | 1;
+            std::array<uint64_t, kSlots / 64> taken{};
+            bool apart = true;
+            for (size_t i = 0; i < N && apart; ++i) {
+                const size_t s = static_cast<size_t>((keys[i] * m) >> 56);
+                apart = !(taken[s / 64] >> (s % 64) & 1);
+                taken[s / 64] |= uint64_t{1} << (s % 64);
+            }
+            if (!apart) continue;
+            PackedIds p;
+            p.multiplier_ = m;
+            for (size_t i = 0; i < N; ++i) {
+                const size_t s = p.slot(keys[i]);
+                p.used_[s] = true;
+                p.keys_[s] = keys[i];
+                p.values_[s] = values[i];
+            }
+            return p;
+        }
     }
 
 private:
-    static size_t slot(uint64_t key) { return static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> 40) % kSlots; }
+    static_assert(kSlots == 256, "a slot is the top byte of the product");
+    constexpr size_t slot(uint64_t key) const { return static_cast<size_t>((key * multiplier_) >> 56); }
+    uint64_t multiplier_ = 0;
     std::array<uint64_t, kSlots> keys_{};
     std::array<Value, kSlots> values_{};
     std::array<bool, kSlots> used_{};
 };
 
 // The tested codes packed, with their ids.
-const PackedIds<uint8_t, 128>& packedCodes() {
-    static const PackedIds<uint8_t, 128> ids = [] {
-        PackedIds<uint8_t, 128> v;
-        for (size_t i = 0; i < testedCodes().size(); ++i) v.add(pack6(padded(testedCodes()[i], 6)), static_cast<uint8_t>(i + 1));
-        return v;
-    }();
-    return ids;
-}
+constexpr PackedIds<uint8_t> kCodeIds = [] {
+    std::array<uint64_t, std::size(kTestedCodes)> keys{};
+    std::array<uint8_t, std::size(kTestedCodes)> ids{};
+    for (size_t i = 0; i < keys.size(); ++i) {
+        keys[i] = packed(kTestedCodes[i], 6);
+        ids[i] = static_cast<uint8_t>(i + 1);
+    }
+    return PackedIds<uint8_t>::of(keys, ids);
+}();
 
 uint8_t codeId(std::string_view codigo) {
     // Every tested code begins with a 9 or a Z.
@@ -74,7 +97,7 @@ uint8_t codeId(std::string_view codigo) {
     uint16_t hi;
     std::memcpy(&lo, codigo.data(), 4);
     std::memcpy(&hi, codigo.data() + 4, 2);
-    return packedCodes().find(lo | uint64_t{hi} << 32, 0);
+    return kCodeIds.find(lo | uint64_t{hi} << 32, 0);
 }
 
 uint8_t idOf(const std::string& code) {
@@ -83,25 +106,26 @@ uint8_t idOf(const std::string& code) {
     return id;
 }
 
-uint32_t pack3(std::string_view s) {
-    uint32_t v = 0;
-    std::memcpy(&v, s.data(), std::min<size_t>(s.size(), 3));
-    return v;
-}
+// The markers by name, packed, in the order of Lab.
+constexpr PackedIds<Lab> kLabIds = [] {
+    constexpr std::string_view names[] = {"", "1", "2", "3", "D1", "D2", "D3", "DU", "DA", "DDA", "B1", "B2", "B3",
+                                          "BU", "BDA", "G", "P", "ST", "CE", "AER", "TER", "FRO", "RSA", "OTR", "TS",
+                                          "HSH", "PNP", "M", "BOM", "DCI", "EST"};
+    static_assert(std::size(names) == Other, "a name for every marker but Other");
+    std::array<uint64_t, std::size(names)> keys{};
+    std::array<Lab, std::size(names)> ids{};
+    for (size_t i = 0; i < keys.size(); ++i) {
+        keys[i] = packed(names[i], 3);
+        ids[i] = static_cast<Lab>(i);
+    }
+    return PackedIds<Lab>::of(keys, ids);
+}();
 
 Lab labOf(std::string_view labconf) {
-    static const PackedIds<Lab, 128> ids = [] {
-        const char* names[] = {"", "1", "2", "3", "D1", "D2", "D3", "DU", "DA", "DDA", "B1", "B2", "B3", "BU", "BDA",
-                               "G", "P", "ST", "CE", "AER", "TER", "FRO", "RSA", "OTR", "TS", "HSH", "PNP", "M",
-                               "BOM", "DCI", "EST"};
-        PackedIds<Lab, 128> v;
-        for (size_t i = 0; i < std::size(names); ++i) v.add(pack3(padded(names[i], 3)), static_cast<Lab>(i));
-        return v;
-    }();
     if (labconf.size() != 3) return Other;
     uint16_t lo;
     std::memcpy(&lo, labconf.data(), 2);
-    return ids.find(lo | uint32_t{static_cast<unsigned char>(labconf[2])} << 16, Other);
+    return kLabIds.find(lo | uint32_t{static_cast<unsigned char>(labconf[2])} << 16, Other);
 }
 
 // The comorbidity list, by the length of its entries.
@@ -183,6 +207,7 @@ public:
         for (const std::string& c : r.codes) {
             r.ids.push_back(idOf(c));
             r.idMask |= uint32_t{1} << r.ids.back();
+            if (c[0] >= '0' && c[0] <= '9') r.numberMask |= uint32_t{1} << r.ids.back();
         }
         r.labs = l;
         r.sides = std::move(sides);
@@ -435,16 +460,52 @@ Features features(const std::array<SlotBytes, 6>& slots, int edad, std::string_v
         put(l + 7, s.labconf, 3);
         // The record's own bytes where they have the width, rather than their copies just made.
         const std::string_view code = s.codigo.size() == 6 ? s.codigo : std::string_view(l + 1, 6);
-        const std::string_view lab = s.labconf.size() == 3 ? s.labconf : std::string_view(l + 7, 3);
         Features::Slot& slot = f.slots[n];
         slot.type = l[0];
         slot.code = codeId(code);
-        if (slot.code) f.codes |= uint32_t{1} << slot.code;
-        slot.lab = labOf(lab);
-        f.present |= Labs{1} << slot.lab;
-        if ((slot.type == 'R' || slot.type == 'D') && comorbidCode(code)) f.lcomorb = true;
+        if (!slot.code) continue;
+        f.codes |= uint32_t{1} << slot.code;
+        slot.lab = labOf(s.labconf.size() == 3 ? s.labconf : std::string_view(l + 7, 3));
     }
     return f;
+}
+
+Features features(const char* slots, int edad, std::string_view sexo) {
+    Features f;
+    f.ledad = edad;
+    f.lsexo = sexo.empty() ? ' ' : sexo[0];
+    for (size_t n = 0; n < 6; ++n) {
+        const char* from = slots + 10 * n;
+        char* l = f.lcodigo + 11 * n;
+        if (n) l[-1] = ';';
+        std::memcpy(l, from, 10);
+        Features::Slot& slot = f.slots[n];
+        slot.type = from[0];
+        slot.code = codeId(std::string_view(from + 1, 6));
+        if (!slot.code) continue;
+        f.codes |= uint32_t{1} << slot.code;
+        slot.lab = labOf(std::string_view(from + 7, 3));
+    }
+    return f;
+}
+
+Labs Features::present() const {
+    if (!marked_) {
+        for (size_t n = 0; n < 6; ++n) present_ |= Labs{1} << labOf(std::string_view(lcodigo + 11 * n + 7, 3));
+        marked_ = true;
+    }
+    return present_;
+}
+
+bool Features::lcomorb() const {
+    if (comorbid_ < 0) {
+        comorbid_ = 0;
+        for (size_t n = 0; n < 6; ++n) {
+            const char* l = lcodigo + 11 * n;
+            if ((l[0] == 'R' || l[0] == 'D') && comorbidCode(std::string_view(l + 1, 6))) comorbid_ = 1;
+        }
+    }
+    return comorbid_ == 1;
 }
 
 void Features::join() const {
@@ -475,15 +536,21 @@ Counting::Counting(const RuleSet& set, const dbf::Date& periodEnd) : set_(&set) 
     const auto day = [](const dbf::Date& d) { return d.year * 10000 + d.month * 100 + d.day; };
     cutoffAfter_ = day(periodEnd) >= day(kCutoff);
     cutoffBefore_ = day(periodEnd) <= day(kCutoff);
-    int top = 0;
-    for (const Rule& r : set.rules) top = std::max(top, r.ageTo == kNoUpperAge ? r.ageFrom : r.ageTo);
-    byAge_.resize(static_cast<size_t>(top) + 2);
-    for (const Rule& r : set.rules)
-        for (int a = std::max(r.ageFrom, 0); a <= std::min(r.ageTo, top + 1); ++a)
-            byAge_[static_cast<size_t>(a)].push_back(&r);
-    masksByAge_.resize(byAge_.size());
-    for (size_t a = 0; a < byAge_.size(); ++a)
-        for (const Rule* r : byAge_[a]) masksByAge_[a].push_back(r->idMask);
+    for (const Rule& r : set.rules) topAge_ = std::max(topAge_, r.ageTo == kNoUpperAge ? r.ageFrom : r.ageTo);
+    // Ages past the last closed band read the place after it, that of the open bands.
+    const int ages = topAge_ + 2;
+    auto each = [&](auto&& fn) {
+        for (const Rule& r : set.rules)
+            for (int a = std::max(r.ageFrom, 0); a <= std::min(r.ageTo, ages - 1); ++a)
+                for (uint32_t ids = r.idMask; ids; ids &= ids - 1)
+                    fn(static_cast<size_t>(a) * kIds + static_cast<size_t>(std::countr_zero(ids)), r);
+    };
+    at_.assign(static_cast<size_t>(ages) * kIds + 1, 0);
+    each([&](size_t place, const Rule&) { ++at_[place + 1]; });
+    for (size_t i = 1; i < at_.size(); ++i) at_[i] += at_[i - 1];
+    rules_.resize(at_.back());
+    std::vector<uint32_t> next(at_.begin(), at_.end() - 1);
+    each([&](size_t place, const Rule& r) { rules_[next[place]++] = &r; });
 }
 
 bool Counting::holds(const Rule& r, const Features& f) const {
@@ -495,14 +562,14 @@ bool Counting::holds(const Rule& r, const Features& f) const {
         case Side::WithRZ2061Blank: if (!has(f.lcodigost(), "RZ2061    ")) return false; break;
         case Side::WithRZ2061Any: if (!has(f.lcodigost(), "RZ2061 ")) return false; break;
         case Side::WithCEInSlots: if (!has(f.lcodigost(), "CE ")) return false; break;
-        case Side::WithCEMarker: if (!(f.present & labs({CE}))) return false; break;
+        case Side::WithCEMarker: if (!(f.present() & labs({CE}))) return false; break;
         case Side::WithG: if (!has(f.lcodigost(), "G  ")) return false; break;
         case Side::WithoutG: if (has(f.lcodigost(), "G  ")) return false; break;
-        case Side::WithST: if (!(f.present & labs({ST}))) return false; break;
+        case Side::WithST: if (!(f.present() & labs({ST}))) return false; break;
         case Side::WithRiskMarker:
-            if (!(f.present & labs({TS, HSH, PNP, M, BOM, DCI, EST}))) return false;
+            if (!(f.present() & labs({TS, HSH, PNP, M, BOM, DCI, EST}))) return false;
             break;
-        case Side::Comorbid: if (!f.lcomorb) return false; break;
+        case Side::Comorbid: if (!f.lcomorb()) return false; break;
         case Side::Female: if (f.lsexo != 'F') return false; break;
         case Side::Male: if (f.lsexo != 'M') return false; break;
         case Side::EndsOnOrAfterCutoff: if (!cutoffAfter_) return false; break;
@@ -516,13 +583,13 @@ int Counting::hitsOf(const Rule& r, const Features& f) const {
     if (!(r.idMask & f.codes)) return 0;
     auto slotTest = [&](size_t i, Labs l) {
         const uint8_t id = r.ids[i];
-        const bool anyType = set_->numbersInAnySlot && r.codes[i][0] >= '0' && r.codes[i][0] <= '9';
+        const bool anyType = set_->numbersInAnySlot && (r.numberMask >> id & 1);
         for (const Features::Slot& s : f.slots)
             if (s.code == id && (anyType || s.type == 'D') && (l >> s.lab & 1)) return true;
         return false;
     };
     auto test = [&](size_t i) {
-        return slotTest(i, r.labs) || (r.alsoLabs && (f.present >> r.marker & 1) && slotTest(i, r.alsoLabs));
+        return slotTest(i, r.labs) || (r.alsoLabs && (f.present() >> r.marker & 1) && slotTest(i, r.alsoLabs));
     };
     int hits = 0;
     for (size_t i = 0; i < r.ids.size(); ++i)
@@ -535,15 +602,19 @@ int Counting::hitsOf(const Rule& r, const Features& f) const {
 }
 
 void Counting::count(const Features& f, int64_t* row) const {
-    const size_t a = static_cast<size_t>(std::clamp(f.ledad, 0, static_cast<int>(byAge_.size()) - 1));
-    const std::vector<const Rule*>& rules = byAge_[a];
-    const std::vector<uint32_t>& masks = masksByAge_[a];
-    for (size_t i = 0; i < rules.size(); ++i) {
-        // Most rules test codes the record has not: their test is one word.
-        if (!(masks[i] & f.codes)) continue;
-        const Rule* r = rules[i];
-        if (f.ledad < r->ageFrom || f.ledad > r->ageTo) continue;
-        if (const int h = hitsOf(*r, f)) row[r->column - 1] += h;
+    const size_t a = static_cast<size_t>(std::clamp(f.ledad, 0, topAge_ + 1));
+    const uint32_t* at = at_.data() + a * kIds;
+    // Only the rules of the record's codes: a rule of several of them is tested at the
+    // first one.
+    for (uint32_t left = f.codes; left; left &= left - 1) {
+        const int id = std::countr_zero(left);
+        const uint32_t before = f.codes & ((uint32_t{1} << id) - 1);
+        for (uint32_t i = at[id]; i < at[id + 1]; ++i) {
+            const Rule* r = rules_[i];
+            if (r->idMask & before) continue;
+            if (f.ledad < r->ageFrom || f.ledad > r->ageTo) continue;
+            if (const int h = hitsOf(*r, f)) row[r->column - 1] += h;
+        }
     }
 }
 

@@ -57,6 +57,7 @@ struct Rule {
     std::vector<std::string> codes;   // one test per code, each adding 1 ...
     std::vector<uint8_t> ids;         // their ids among the tested codes (Features::Slot::code)
     uint32_t idMask = 0;              // bit n for the id n
+    uint32_t numberMask = 0;          // the bits of the five-digit codes among them
     bool either = false;              // ... or one test for any of them, adding 1 at most
     Labs labs = 0;                    // the markers the tested slot may carry
     std::vector<Side> sides;
@@ -88,7 +89,6 @@ struct SlotBytes {
 struct Features {
     int ledad = 0;
     char lsexo = ' ';
-    bool lcomorb = false;
     // The three texts, of fixed length; the last two, which few rules read, made of the
     // first when first read.
     char lcodigo[65];
@@ -98,18 +98,28 @@ struct Features {
     struct Slot {
         char type = ' ';
         uint8_t code = 0;   // 1 + position in the codes the rules test; 0 for another code
-        Lab lab = Other;
+        Lab lab = Other;    // read for a slot of a tested code only
     };
     std::array<Slot, 6> slots;
-    Labs present = 0;       // the markers of the six slots
     uint32_t codes = 0;     // bit n for a slot of the code of id n
+    // The markers of the six slots, and whether a slot of type "R" or "D" holds a code
+    // of the comorbidity list: few records meet a rule that asks, so they are read from
+    // `lcodigo` when first asked.
+    Labs present() const;
+    bool lcomorb() const;
 
 private:
     mutable char ncodigo_[59], llabconf_[23];
     mutable bool joined_ = false;
+    mutable int8_t comorbid_ = -1;
+    mutable bool marked_ = false;
+    mutable Labs present_ = 0;
     void join() const;
 };
 Features features(const std::array<SlotBytes, 6>& slots, int edad, std::string_view sexo);
+// The same of six slots stored one after the other at `slots`, each its type, code and
+// marker (60 bytes), as the attention table keeps them.
+Features features(const char* slots, int edad, std::string_view sexo);
 
 // Whether a stored code (six bytes, blank-padded) is one of those the prefiltered copy
 // keeps its records for.
@@ -127,8 +137,12 @@ public:
 
 private:
     const RuleSet* set_;
-    std::vector<std::vector<const Rule*>> byAge_;   // coded age (capped) -> its rules
-    std::vector<std::vector<uint32_t>> masksByAge_;  // their codes' bits, beside them
+    // The rules of each coded age (capped) that test each code id: the rules of age a
+    // and id n are rules_[at_[a * kIds + n] .. at_[a * kIds + n + 1]).
+    static constexpr size_t kIds = 32;
+    std::vector<uint32_t> at_;
+    std::vector<const Rule*> rules_;
+    int topAge_ = 0;
     bool cutoffAfter_, cutoffBefore_;
     bool holds(const Rule& r, const Features& f) const;
     int hitsOf(const Rule& r, const Features& f) const;

@@ -103,7 +103,10 @@ ReportOutcome runReport(core::Context& ctx, const FilterView& view, const Report
     // the disk).
     std::optional<dbf::Table> trabajo;
     Beside maker([&] { trabajo.emplace(dbf::Table::create(run.cfiletmp0, def.workColumns)); });
-    run.workTableMade = [&] { maker.wait(); };
+    run.workTable = [&]() -> dbf::Table& {
+        maker.wait();
+        return trabajo.value();
+    };
     // The template is read meanwhile too.
     std::optional<workbook::Workbook> opened;
     Beside reader([&] { opened.emplace(workbook::Workbook::open(*templ)); });
@@ -116,7 +119,7 @@ ReportOutcome runReport(core::Context& ctx, const FilterView& view, const Report
         ReportSource ladata = def.filtered ? AbrirBD(ctx, table) : AbrirBD_materno(ctx, table);
         if (def.aggregate) def.aggregate(ladata, run);
     }
-    run.workTableMade();
+    run.workTable();
 
     ctx.ui.status("Abriendo aplicación Excel.", -1);
     run.ccriterio = f_DescCriterio(ctx.session.vm, view);

@@ -59,8 +59,9 @@ struct ReportRun {
     std::chrono::system_clock::time_point when;   // the date of the run
     std::string arch_xls;     // the template's file name, once the check found it
     std::string cfiletmp0;    // the work table's file
-    // Waits for the work table, made while the records are read; throws what making it threw.
-    std::function<void()> workTableMade = [] {};
+    // The work table, made while the records are read: waits for it; throws what making
+    // it threw.
+    std::function<dbf::Table&()> workTable;
     std::string leess;        // the establishment caption the aggregation step leaves
     std::string ccriterio;    // the criteria caption, `f_DescCriterio`
     ResultRows xDataReporte;  // what the aggregation step leaves

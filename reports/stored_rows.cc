@@ -16,8 +16,7 @@
 namespace reports {
 
 void storeResult(ReportRun& run, const std::function<std::vector<dbf::Record>(const dbf::Table& work)>& rows) {
-    run.workTableMade();
-    dbf::Table work = dbf::Table::open(run.cfiletmp0);
+    dbf::Table& work = run.workTable();
     work.appendAll(rows(work));
     run.xDataReporte = {};
     for (const dbf::Field& f : work.fields()) run.xDataReporte.fields.push_back(f.name);

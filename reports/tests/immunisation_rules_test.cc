@@ -186,6 +186,8 @@ TEST(ImmunisationRules, recordFeatures) {
     EXPECT_EQ(f.llabconft(), "1  ;   ;   ;   ;   ;D1 ");
     EXPECT_EQ(f.ledad, 52);
     EXPECT_EQ(f.lsexo, 'M');
+    EXPECT_EQ(f.present(), labs({L1, Blank, D1}));
+    EXPECT_EQ(record(120, {"D90744 1  ", "PZ001  HSH", "DZ001  XYZ"}).present(), labs({L1, HSH, Other, Blank}));
     struct Comorb {
         const char* slot;
         bool comorbid;
@@ -193,11 +195,46 @@ TEST(ImmunisationRules, recordFeatures) {
     for (const Comorb& c : {Comorb{"DC50      ", true}, Comorb{"PC50      ", false}, Comorb{"RK769     ", true},
                             Comorb{"RK76      ", false}, Comorb{"DI694     ", true}, Comorb{"DE119     ", true},
                             Comorb{"DJ6       ", true}, Comorb{"DZ001     ", false}})
-        EXPECT_EQ(record(140, {c.slot}).lcomorb, c.comorbid) << c.slot;
+        EXPECT_EQ(record(140, {c.slot}).lcomorb(), c.comorbid) << c.slot;
     EXPECT_TRUE(copiedCode("Z244  "));
     EXPECT_TRUE(copiedCode("Z276  "));
     EXPECT_FALSE(copiedCode("Z2061 "));
     EXPECT_FALSE(copiedCode(" 90585"));
+}
+
+// The six slots as the attention table stores them, one after the other, read as the
+// same slots given one by one: the same features and the same hits in every set.
+TEST(ImmunisationRules, storedSlotsReadAsSlotBySlot) {
+    const std::vector<std::vector<std::string>> records = {
+        {"D90585 1  ", "PC50      ", "", "", "", "RZ2061 D1 "},
+        {"D90657 DU ", "DZ001  ST ", "RI10X     "},
+        {"D90712 DA ", "DZ240  DA ", "D90712 BDA"},
+        {"DZ2781 1  ", "DZ001  G  ", "DE119     "},
+        {"D90713 1  ", "RZ2061    ", "DZ001  CE "},
+        {"D90744 1  ", "DZ001  HSH"},
+        {"", "", "", "", "", "D90708 ST "},
+        {"DA09X     "},
+    };
+    for (const RuleSet* set : {&upTo2013(), &from2014(), &olderFrom2014()}) {
+        const Counting counting(*set, {2014, 12, 31});
+        for (const std::vector<std::string>& images : records) {
+            std::string stored;
+            for (size_t i = 0; i < 6; ++i) {
+                std::string slot = i < images.size() ? images[i] : "";
+                slot.resize(10, ' ');
+                stored += slot;
+            }
+            for (int age : {1, 55, 101, 104, 120, 130, 145}) {
+                const Features bySlot = record(age, images, "F"), asStored = features(stored.data(), age, "F");
+                EXPECT_EQ(asStored.lcodigost(), bySlot.lcodigost());
+                EXPECT_EQ(asStored.ncodigost(), bySlot.ncodigost());
+                EXPECT_EQ(asStored.codes, bySlot.codes);
+                EXPECT_EQ(asStored.present(), bySlot.present());
+                EXPECT_EQ(asStored.lcomorb(), bySlot.lcomorb());
+                EXPECT_EQ(counting.hits(asStored), counting.hits(bySlot)) << stored << " at " << age;
+            }
+        }
+    }
 }
 
 }  // namespace

@@ -75,7 +75,12 @@ struct QorRoot : reports::test::UnitRoot {
 
     void attentions(const std::vector<Att>& list) {
         const demo::TableDef* def = demo::findTable(demo::demoSchema(), "qor");
-        dbf::Table t = dbf::Table::create(ctx.folders.data + "qor.dbf", def->fields, def->format);
+        attentions(list, def->fields);
+    }
+    // The same in a table of these columns.
+    void attentions(const std::vector<Att>& list, const std::vector<dbf::Field>& fields) {
+        const demo::TableDef* def = demo::findTable(demo::demoSchema(), "qor");
+        dbf::Table t = dbf::Table::create(ctx.folders.data + "qor.dbf", fields, def->format);
         for (const Att& a : list) {
             dbf::Record r = t.blankRecord();
             r["cod_estab"] = a.cod_estab;
@@ -371,6 +376,49 @@ TEST(Immunisation, rangesOnThreadsGiveTheRowsOfOnePass) {
         }
         EXPECT_GE(x.rows.size(), 2u);
     }
+}
+
+// A table whose slot columns lie in another order, the slots apart from each other,
+// counts as the usual one.
+TEST(Immunisation, slotColumnsInAnyOrderCountTheSame) {
+    std::vector<Att> many;
+    const char* places[] = {"000000011", "000000021", "000000031", "000000051", "000000041"};
+    const char* slots[] = {"D90723 1  ", "D90713 2  ", "DZ2781 1  ", "DA09X     ", "D90585    ", "DZ001  ST ",
+                           "RZ2061    ", "D90744 1  ", "DE119     ", "D90657    "};
+    const double ages[] = {1, 55, 101, 104, 120, 130, 140};
+    for (int i = 0; i < 300; ++i)
+        many.push_back({places[i % 5], "15-03-2014", ages[(i / 5) % 7], i % 2 ? "F" : "M",
+                        {slots[i % 10], slots[(i / 10) % 10], slots[(i / 3) % 10]}});
+    const std::vector<dbf::Field>& usual = demo::findTable(demo::demoSchema(), "qor")->fields;
+    // The slot columns last, codes first, then markers, then types, the sixth slot first.
+    std::vector<dbf::Field> moved, codes, markers, types;
+    auto named = [](const dbf::Field& f, std::string_view prefix) {
+        return f.name.size() == prefix.size() + 1 && dbf::sameName(std::string_view(f.name).substr(0, prefix.size()), prefix);
+    };
+    for (const dbf::Field& f : usual) {
+        auto& to = named(f, "codigo") ? codes : named(f, "labconf") ? markers : named(f, "diagnost") ? types : moved;
+        to.insert(&to == &moved ? to.end() : to.begin(), f);
+    }
+    ASSERT_EQ(codes.size(), 6u);
+    for (auto* part : {&codes, &markers, &types}) moved.insert(moved.end(), part->begin(), part->end());
+
+    std::vector<UnitRun> runs;
+    for (const std::vector<dbf::Field>* fields : {&usual, static_cast<const std::vector<dbf::Field>*>(&moved)}) {
+        QorRoot root;
+        root.attentions(many, *fields);
+        root.scope(5, "A");
+        root.ctx.session._cnivelactual = "A";
+        ReportSource src = AbrirBD(root.ctx, kAttentions);
+        runs.push_back(runPasses(immunisation(root.ctx.session, ImmunisationEdition::Tree), root.ctx, src));
+    }
+    ASSERT_EQ(runs[0].rows.size(), runs[1].rows.size());
+    int64_t counted = 0;
+    for (size_t i = 0; i < runs[0].rows.size(); ++i) {
+        EXPECT_EQ(runs[0].rows[i].texts.codigo, runs[1].rows[i].texts.codigo);
+        EXPECT_EQ(runs[0].rows[i].counts, runs[1].rows[i].counts) << runs[0].rows[i].texts.codigo;
+        for (int64_t c : runs[0].rows[i].counts) counted += c;
+    }
+    EXPECT_GT(counted, 100) << "the records reach many columns";
 }
 
 }  // namespace
