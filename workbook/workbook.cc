@@ -558,7 +558,7 @@ std::filesystem::path Workbook::Impl::save(const std::filesystem::path& file, bo
   }
 
   AtomicFile out(file);
-  ZipWriter zip(out.tempPath(), kDeflateLevel);
+  ZipWriter zip(out.fd(), kDeflateLevel);
   for (Entry& e : all) {
     if (e.deflated) zip.addDeflated(e.name, std::move(e.pieces), e.crc, e.size);
     else zip.add(e.name, std::move(e.pieces));
