@@ -2,12 +2,14 @@
 // data outgrows what is gathered before it goes out included, read back whole, and
 // nothing else is made in the folder.
 #include <gtest/gtest.h>
+#include <zip.h>
 
 #include <cstdint>
 #include <map>
 #include <string>
 
 #include "workbook/atomic_file.h"
+#include "workbook/deflate.h"
 #include "workbook/package.h"
 #include "workbook/tests/test_util.h"
 
@@ -64,6 +66,49 @@ TEST(ZipWriter, PartsOfEverySizeReadBackWholeFromTheOneFile) {
     EXPECT_EQ(e.path().filename(), "libro.xlsx");
   }
   EXPECT_EQ(files, 1u);
+}
+
+// Rows of a sheet as the writer puts them: repeats at every distance a deflate looks at.
+std::string sheetLike(int rows) {
+  std::string s;
+  for (int r = 1; r <= rows; ++r) {
+    s += "<row r=\"" + std::to_string(r) + "\"><c r=\"A" + std::to_string(r) + "\" t=\"s\"><v>" +
+         std::to_string(r * 7919 % 100003) + "</v></c><c r=\"B" + std::to_string(r) + "\"><v>" +
+         std::to_string(r * 1.25) + "</v></c></row>";
+  }
+  return s;
+}
+
+// The parts of a small workbook, deflated here, are the bytes libzip makes of them.
+TEST(ZipWriter, PartsDeflatedInTurnAreLibzipsOwnBytes) {
+  const std::vector<std::string> texts = {"<a/>", sheetLike(40), sheetLike(2500), noise(5000, 3) + sheetLike(300)};
+  test::TempDir dir;
+  const std::filesystem::path file = dir / "libzip.zip";
+  {
+    AtomicFile out(file);
+    ZipWriter zip(out.fd(), kDeflateLevel);
+    for (std::size_t i = 0; i < texts.size(); ++i) zip.add("parte" + std::to_string(i), texts[i]);
+    zip.close(file.string());
+    out.commit();
+  }
+  std::vector<std::string_view> views(texts.begin(), texts.end());
+  const std::vector<DeflatedPart> here = deflatePartsInTurn(views, kDeflateLevel);
+  int code = 0;
+  zip_t* za = zip_open(file.c_str(), ZIP_RDONLY, &code);
+  ASSERT_NE(za, nullptr) << code;
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    SCOPED_TRACE("parte" + std::to_string(i));
+    zip_stat_t st;
+    ASSERT_EQ(zip_stat_index(za, i, 0, &st), 0);
+    EXPECT_EQ(st.crc, here[i].crc);
+    zip_file_t* f = zip_fopen_index(za, i, ZIP_FL_COMPRESSED);
+    ASSERT_NE(f, nullptr);
+    std::string raw(st.comp_size, '\0');
+    EXPECT_EQ(zip_fread(f, raw.data(), raw.size()), static_cast<zip_int64_t>(raw.size()));
+    zip_fclose(f);
+    EXPECT_TRUE(raw == here[i].bytes) << raw.size() << " bytes from libzip, " << here[i].bytes.size() << " here";
+  }
+  zip_discard(za);
 }
 
 }  // namespace
