@@ -672,6 +672,25 @@ Table Table::create(const std::string& path, std::vector<Field> fields, Format f
     return open(target, access);
 }
 
+Table Table::createScratch(const std::string& path, std::vector<Field> fields, Format format, CodePage cp) {
+    if (fields.empty()) throw Error(ErrorCode::BadValue, path, "Una tabla necesita al menos un campo");
+    Layout l = makeLayout(std::move(fields), format, path);
+    if (l.hasMemo) throw Error(ErrorCode::BadValue, path, "Una tabla de trabajo no puede tener campos memo");
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0) throw Error(ErrorCode::Io, path, std::string("No se pudo crear la tabla: ") + systemReason(errno));
+    try {
+        std::string h = buildHeader(l, format, cp, 0);
+        h += '\x1A';
+        pwriteAll(fd, h.data(), h.size(), 0, path);
+    } catch (...) {
+        ::close(fd);
+        ::unlink(path.c_str());
+        throw;
+    }
+    ::close(fd);
+    return open(path, Access::Shared);
+}
+
 const std::string& Table::path() const { return d_->path; }
 Format Table::format() const { return d_->format; }
 CodePage Table::codePage() const { return d_->cp; }

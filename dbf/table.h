@@ -78,6 +78,12 @@ public:
     static Table create(const std::string& path, std::vector<Field> fields,
                         Format format = Format::Extended, CodePage cp = CodePage::Windows1252,
                         Access access = Access::Shared);
+    // A work table under a fresh name that is erased however the run ends (its name in
+    // the care of the temporary files' owner): made in place, never flushed to disk, as
+    // nothing of it outlives the run. No memo columns; throws Error (Io) when a file
+    // already has the name.
+    static Table createScratch(const std::string& path, std::vector<Field> fields,
+                               Format format = Format::Extended, CodePage cp = CodePage::Windows1252);
 
     Table(Table&&) noexcept;
     Table& operator=(Table&&) noexcept;

@@ -195,6 +195,51 @@ TEST_F(TableTest, AlterAddsDropsAndRedefinesKeepingValues) {
     EXPECT_THROW(t.alter({AlterStep::drop("nada")}), Error);
 }
 
+// A work table made in place is the file a plain create makes, rows and all; a name some
+// file has already is refused and that file left as it was.
+TEST_F(TableTest, AScratchTableIsWhatCreateMakesAndTakesNoNameInUse) {
+    for (Format fmt : {Format::DBase3, Format::Extended}) {
+        SCOPED_TRACE(fmt == Format::DBase3 ? "dBase III" : "extended");
+        const std::string made = dir.file("creada.dbf"), scratch = dir.file("~trabajo.tmp");
+        for (const std::string& p : {made, scratch}) {
+            Table t = p == made ? Table::create(p, allKinds(fmt), fmt) : Table::createScratch(p, allKinds(fmt), fmt);
+            Record r = t.blankRecord();
+            r["nombre"] = "José Ñuñez";
+            r["edad"] = 45;
+            t.append(r);
+        }
+        EXPECT_EQ(fileBytes(scratch), fileBytes(made));
+        std::filesystem::remove(made);
+        std::filesystem::remove(scratch);
+    }
+    const std::string taken = dir.file("ocupado.tmp");
+    {
+        std::ofstream(taken) << "datos";
+    }
+    struct Case {
+        std::string path;
+        std::vector<Field> fields;
+        ErrorCode code;
+    };
+    const Case cases[] = {
+        {taken, {Field::character("c", 1)}, ErrorCode::Io},
+        {dir.file("memo.tmp"), {Field::character("c", 1), Field::memo("notas")}, ErrorCode::BadValue},
+        {dir.file("vacia.tmp"), {}, ErrorCode::BadValue},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        try {
+            Table::createScratch(c.path, c.fields);
+            ADD_FAILURE() << "made";
+        } catch (const Error& e) {
+            EXPECT_EQ(e.code(), c.code) << e.what();
+        }
+    }
+    EXPECT_EQ(fileBytes(taken), "datos");
+    EXPECT_FALSE(std::filesystem::exists(dir.file("memo.tmp")));
+    EXPECT_FALSE(std::filesystem::exists(dir.file("vacia.tmp")));
+}
+
 TEST_F(TableTest, ExclusiveUseIsRefusedWhileAnyoneHoldsTheTable) {
     std::string p = dir.file("t.dbf");
     Table::create(p, {Field::character("c", 1)}).close();
