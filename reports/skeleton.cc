@@ -99,10 +99,10 @@ ReportOutcome runReport(core::Context& ctx, const FilterView& view, const Report
     TempFile work(ctx);
     run.cfiletmp0 = work.path();
     out.cfiletmp0 = run.cfiletmp0;
-    // Made on a thread of its own while the records are read (making a table waits for
-    // the disk).
+    // Made on a thread of its own while the records are read (making a file takes the
+    // file system a while); it goes at the end of the run, so it is never flushed to disk.
     std::optional<dbf::Table> trabajo;
-    Beside maker([&] { trabajo.emplace(dbf::Table::create(run.cfiletmp0, def.workColumns)); });
+    Beside maker([&] { trabajo.emplace(dbf::Table::createScratch(run.cfiletmp0, def.workColumns)); });
     run.workTable = [&]() -> dbf::Table& {
         maker.wait();
         return trabajo.value();

@@ -19,6 +19,8 @@ class AtomicFile {
   AtomicFile& operator=(const AtomicFile&) = delete;
 
   const std::filesystem::path& tempPath() const { return temp_; }
+  // The temporary file, open for reading and writing until the object goes.
+  int fd() const { return fd_; }
   const std::filesystem::path& target() const { return target_; }
   // Flushes the temporary file to disk and renames it over the target, whose
   // permissions it keeps.
@@ -30,6 +32,7 @@ class AtomicFile {
  private:
   std::filesystem::path target_;
   std::filesystem::path temp_;
+  int fd_ = -1;
   bool done_ = false;
 };
 

@@ -15,8 +15,8 @@ namespace workbook {
 // One deflate state, reset for each chunk rather than made anew.
 class Compressor {
  public:
-  explicit Compressor(int level) {
-    if (deflateInit2(&z_, level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) throw std::bad_alloc();
+  explicit Compressor(int level, int memLevel = 8) {
+    if (deflateInit2(&z_, level, Z_DEFLATED, -15, memLevel, Z_DEFAULT_STRATEGY) != Z_OK) throw std::bad_alloc();
   }
   ~Compressor() { deflateEnd(&z_); }
   Compressor(const Compressor&) = delete;
@@ -125,6 +125,16 @@ std::vector<DeflatedPart> deflateParts(const std::vector<std::string_view>& text
   for (const Chunk& c : chunks) {
     out[c.part].bytes += c.bytes;
     out[c.part].crc = crc32Joined(out[c.part].crc, c.crc, c.text.size());
+  }
+  return out;
+}
+
+std::vector<DeflatedPart> deflatePartsInTurn(const std::vector<std::string_view>& texts, int level) {
+  Compressor c(level, MAX_MEM_LEVEL);
+  std::vector<DeflatedPart> out(texts.size());
+  for (std::size_t p = 0; p < texts.size(); ++p) {
+    c.run(texts[p], true, out[p].bytes);
+    out[p].crc = crc32Of(texts[p]);
   }
   return out;
 }

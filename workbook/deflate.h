@@ -39,6 +39,10 @@ struct DeflatedPart {
   std::uint32_t crc = 0;
 };
 std::vector<DeflatedPart> deflateParts(const std::vector<std::string_view>& texts, int level);
+// The same whole, one after the other on this thread with one deflate state, and the
+// bytes libzip makes of a part it deflates itself (its memory level): for parts too few
+// to be worth threads.
+std::vector<DeflatedPart> deflatePartsInTurn(const std::vector<std::string_view>& texts, int level);
 
 class Compressor;
 

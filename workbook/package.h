@@ -25,8 +25,9 @@ struct Piece {
 
 class ZipWriter {
  public:
-  // Creates (truncates) `path`; `level` is the deflate level (1-9).
-  ZipWriter(const std::filesystem::path& path, int level);
+  // Writes the archive into the open file `fd` (read and written, emptied first; it is
+  // not closed); `level` is the deflate level (1-9).
+  ZipWriter(int fd, int level);
   ~ZipWriter();
   ZipWriter(const ZipWriter&) = delete;
   ZipWriter& operator=(const ZipWriter&) = delete;

@@ -520,7 +520,8 @@ std::filesystem::path Workbook::Impl::save(const std::filesystem::path& file, bo
   add(strings, ctx.strings.xml());
 
   // Every part in its order; the parts of plain text are deflated several at once (a
-  // large one in chunks) when there is enough of them to be worth the threads.
+  // large one in chunks) when there is enough of them to be worth the threads, else here
+  // one after the other with one deflate state.
   std::vector<Entry> all;
   auto plain = [&all](const std::string& name, std::string text) {
     std::vector<Piece> pieces(1);
@@ -535,18 +536,21 @@ std::filesystem::path Workbook::Impl::save(const std::filesystem::path& file, bo
     if (!written.count(name)) plain(name, data);
   }
   for (Entry& e : entries) all.push_back(std::move(e));
-  auto isText = [](const Entry& e) {
+  auto isPlain = [](const Entry& e) {
     return !e.deflated && e.pieces.size() == 1 && !e.pieces[0].file && e.pieces[0].times == 1;
   };
-  std::vector<std::string_view> texts;
   std::size_t textBytes = 0;
-  for (const Entry& e : all) {
-    if (!isText(e)) continue;
-    texts.push_back(e.pieces[0].text);
-    textBytes += e.pieces[0].text.size();
-  }
-  if (textBytes >= kParallelPartBytes) {
-    std::vector<DeflatedPart> done = deflateParts(texts, kDeflateLevel);
+  for (const Entry& e : all)
+    if (isPlain(e)) textBytes += e.pieces[0].text.size();
+  const bool threaded = textBytes >= kParallelPartBytes;
+  // libzip stores an empty part as it is.
+  auto isText = [&](const Entry& e) { return isPlain(e) && (threaded || !e.pieces[0].text.empty()); };
+  std::vector<std::string_view> texts;
+  for (const Entry& e : all)
+    if (isText(e)) texts.push_back(e.pieces[0].text);
+  if (!texts.empty()) {
+    std::vector<DeflatedPart> done =
+        threaded ? deflateParts(texts, kDeflateLevel) : deflatePartsInTurn(texts, kDeflateLevel);
     std::size_t k = 0;
     for (Entry& e : all) {
       if (!isText(e)) continue;
@@ -558,7 +562,7 @@ std::filesystem::path Workbook::Impl::save(const std::filesystem::path& file, bo
   }
 
   AtomicFile out(file);
-  ZipWriter zip(out.tempPath(), kDeflateLevel);
+  ZipWriter zip(out.fd(), kDeflateLevel);
   for (Entry& e : all) {
     if (e.deflated) zip.addDeflated(e.name, std::move(e.pieces), e.crc, e.size);
     else zip.add(e.name, std::move(e.pieces));

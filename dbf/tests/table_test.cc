@@ -652,30 +652,34 @@ TEST_F(TableTest, AConditionalAppendDecidesUnderTheLockSoTwoWritersCannotBothIns
     EXPECT_EQ(t.recordCount(), 50u);   // each clinical record number once, whoever won
 }
 
-// A work table is written in place, byte for byte what create writes, with nothing else
-// left in the folder.
+// A work table is written in place, byte for byte what create writes, rows and all, with
+// nothing else left in the folder.
 TEST_F(TableTest, AScratchTableHoldsWhatACreatedOneHoldsAndIsMadeInPlace) {
     std::filesystem::create_directory(dir.path / "made");
     std::filesystem::create_directory(dir.path / "scratch");
-    const std::vector<Field> fields = {Field::character("codigo", 6), Field::numeric("col01", 10)};
-    const std::string made = dir.file("made/t.dbf"), scratch = dir.file("scratch/~T.tmp");
-    auto fill = [](Table t) {
-        std::vector<Record> rows;
-        for (int i = 0; i < 3; ++i) {
-            Record r = t.blankRecord();
-            r["codigo"] = "C" + std::to_string(i);
-            r["col01"] = static_cast<double>(i * 10);
-            rows.push_back(r);
+    for (Format fmt : {Format::DBase3, Format::Extended}) {
+        SCOPED_TRACE(fmt == Format::DBase3 ? "dBase III" : "extended");
+        const std::string made = dir.file("made/t.dbf"), scratch = dir.file("scratch/~T.tmp");
+        for (const std::string& p : {made, scratch}) {
+            Table t = p == made ? Table::create(p, allKinds(fmt), fmt) : Table::createScratch(p, allKinds(fmt), fmt);
+            std::vector<Record> rows;
+            for (int i = 0; i < 3; ++i) {
+                Record r = t.blankRecord();
+                r["nombre"] = "José Ñuñez " + std::to_string(i);
+                r["edad"] = 45 + i;
+                rows.push_back(r);
+            }
+            t.appendAll(rows);
+            EXPECT_EQ(t.readAll().size(), 3u);
         }
-        t.appendAll(rows);
-        EXPECT_EQ(t.readAll().size(), 3u);
-    };
-    fill(Table::create(made, fields));
-    fill(Table::createScratch(scratch, fields));
-    EXPECT_EQ(fileBytes(scratch), fileBytes(made));
-    size_t inFolder = 0;
-    for (const auto& e : std::filesystem::directory_iterator(dir.path / "scratch")) inFolder += e.is_regular_file() || e.is_symlink();
-    EXPECT_EQ(inFolder, 1u);
+        EXPECT_EQ(fileBytes(scratch), fileBytes(made));
+        size_t inFolder = 0;
+        for (const auto& e : std::filesystem::directory_iterator(dir.path / "scratch"))
+            inFolder += e.is_regular_file() || e.is_symlink();
+        EXPECT_EQ(inFolder, 1u);
+        std::filesystem::remove(made);
+        std::filesystem::remove(scratch);
+    }
 }
 
 // It never takes a name that is there (a file, a link to another file) and holds no memo
@@ -695,6 +699,7 @@ TEST_F(TableTest, AScratchTableRefusesATakenNameAndMemoColumns) {
         {"a link under the name", [&](const std::string& p) { std::filesystem::create_symlink(victim, p); },
          {Field::character("c", 2)}, ErrorCode::Io},
         {"a memo column", [](const std::string&) {}, {Field::character("c", 2), Field::memo("m")}, ErrorCode::BadValue},
+        {"no column", [](const std::string&) {}, {}, ErrorCode::BadValue},
     };
     int n = 0;
     for (const Case& c : cases) {

@@ -260,7 +260,7 @@ TEST(FlatExport, ExportarDataOpensTheFolderWrittenAndLeavesTheSharedTablesAlone)
     EXPECT_FALSE(fs::exists(in.root + "/interfa/egresos/trama/R_PLANO.dbf"));
 }
 
-// An export killed at any moment leaves its unfinished file (and libzip's) only until the
+// An export killed at any moment leaves its unfinished file only until the
 // next export of that folder.
 TEST(FlatExport, WhatAKilledExportLeftGoesWithTheNextOne) {
     for (bool asTable : {false, true}) {
@@ -276,7 +276,7 @@ TEST(FlatExport, WhatAKilledExportLeftGoesWithTheNextOne) {
             std::set_difference(now.begin(), now.end(), before.begin(), before.end(), std::back_inserter(added));
             EXPECT_EQ(added, std::vector<std::string>{asTable ? "R_PLANO.dbf" : "R_PLANO.xlsx"});
         });
-        EXPECT_EQ(kills, asTable ? 3 : 2);   // table: made, filled, put in place; workbook: libzip, put in place
+        EXPECT_EQ(kills, asTable ? 3 : 1);   // table: made, filled, put in place; workbook: put in place
     }
 }
 

@@ -123,8 +123,8 @@ TEST(SaveReport, KilledAtEachRenameLeavesNoEmptyOrPartialWorkbook) {
     EXPECT_EQ(left.workbooks, std::vector<std::filesystem::path>{next.path});
     EXPECT_TRUE(left.others.empty());
   }
-  // libzip's rename of its file over the temporary name, then the new name.
-  EXPECT_EQ(points, 2);
+  // The zip is written into the temporary file itself: the one rename is to the new name.
+  EXPECT_EQ(points, 1);
 }
 
 // A disk full while the workbook is written says so, names the file and leaves nothing.

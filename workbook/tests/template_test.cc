@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <pugixml.hpp>
 
+#include "workbook/atomic_file.h"
 #include "workbook/error.h"
 #include "workbook/package.h"
 #include "workbook/tests/test_util.h"
@@ -25,9 +26,11 @@ class TemplateTest : public ::testing::Test {
 test::TempDir* TemplateTest::dir_ = nullptr;
 
 void writeZip(const std::filesystem::path& file, const std::map<std::string, std::string>& parts) {
-  ZipWriter z(file, 6);
+  AtomicFile out(file);
+  ZipWriter z(out.fd(), 6);
   for (auto& [name, data] : parts) z.add(name, data);
   z.close(file.string());
+  out.commit();
 }
 
 TEST_F(TemplateTest, DamagedOrWrongFilesAreNamed) {
