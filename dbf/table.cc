@@ -212,6 +212,13 @@ std::string buildHeader(const Layout& l, Format format, CodePage cp, uint32_t re
     return h;
 }
 
+// The header of a table without rows, and its end-of-file mark.
+void writeEmptyTable(int fd, const Layout& l, Format format, CodePage cp, const std::string& path) {
+    std::string h = buildHeader(l, format, cp, 0);
+    h += '\x1A';
+    pwriteAll(fd, h.data(), h.size(), 0, path);
+}
+
 // The memo file kind of the tables this engine writes.
 MemoKind memoKindOf(Format format) { return format == Format::Extended ? MemoKind::Fpt : MemoKind::DBase3; }
 
@@ -644,9 +651,7 @@ Table Table::create(const std::string& path, std::vector<Field> fields, Format f
     std::string memoTmp;
     bool committed = false;
     try {
-        std::string h = buildHeader(l, format, cp, 0);
-        h += '\x1A';
-        pwriteAll(fd, h.data(), h.size(), 0, tmp);
+        writeEmptyTable(fd, l, format, cp, tmp);
         const std::string memoTarget = memoTargetFor(target, format, findNoCase(memoPathFor(target, format)).value_or(""));
         if (l.hasMemo) {
             TempFile memo = createSiblingTemp(memoTarget);
@@ -683,9 +688,7 @@ Table Table::createScratch(const std::string& path, std::vector<Field> fields, F
     }
     if (fd < 0) throw Error(ErrorCode::Io, path, "No se pudo crear la tabla de trabajo: " + sysMessage());
     try {
-        std::string h = buildHeader(l, format, cp, 0);
-        h += '\x1A';
-        pwriteAll(fd, h.data(), h.size(), 0, path);
+        writeEmptyTable(fd, l, format, cp, path);
     } catch (...) {
         ::close(fd);
         ::unlink(path.c_str());

@@ -2,14 +2,6 @@
 
 namespace dbf {
 
-bool Date::valid() const {
-    if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1) return false;
-    static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-    int last = days[month - 1] + (month == 2 && leap ? 1 : 0);
-    return day <= last;
-}
-
 // Gregorian calendar to Julian day number (the count dBase date-times store).
 int64_t Date::julianDay() const {
     int64_t a = (14 - month) / 12;

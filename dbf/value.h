@@ -14,7 +14,13 @@ struct Date {
     int day = 0;
 
     bool empty() const { return year == 0; }
-    bool valid() const;                  // a real calendar day
+    // A real calendar day (inline: the period tests of the reports ask it of every row).
+    constexpr bool valid() const {
+        if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1) return false;
+        constexpr int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+        const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+        return day <= days[month - 1] + (month == 2 && leap ? 1 : 0);
+    }
     int64_t julianDay() const;           // astronomical Julian day number
     static Date fromJulianDay(int64_t jd);
     auto operator<=>(const Date&) const = default;

@@ -266,11 +266,15 @@ public:
             if (scopeByRow) populationByRow = population.relatedByRow(*establec, cod_estab);
         }
         const bool byEstablishment = scopeByRow && populationByRow;
-        // The band of each age a three-digit column holds, the first that holds it.
-        std::vector<int> bandOf(1000, -1);
-        for (long age = 0; age < 1000; ++age)
-            for (size_t i = 0; i < bands.size() && bandOf[static_cast<size_t>(age)] < 0; ++i)
-                if (bands[i].ini <= age && age <= bands[i].fin) bandOf[static_cast<size_t>(age)] = static_cast<int>(i);
+        // The first band that holds an age; worked out before for each age a three-digit
+        // column holds.
+        const auto bandFor = [&bands](long age) {
+            for (size_t i = 0; i < bands.size(); ++i)
+                if (bands[i].ini <= age && age <= bands[i].fin) return static_cast<int>(i);
+            return -1;
+        };
+        std::vector<int> bandOf(1000);
+        for (size_t age = 0; age < bandOf.size(); ++age) bandOf[age] = bandFor(static_cast<long>(age));
         const dbf::CodePage cp = s.codePage();
         const dbf::Scan scan(src_.table());
         const std::shared_ptr<const dbf::Schema>& schema = scan.schemaPtr();
@@ -307,12 +311,7 @@ public:
             int at;
             if (kind_.id == 'A') {
                 const long age = wholeNumber(edad, dbf::RowView(schema, row, stored.recno()), edadField);
-                at = -1;
-                if (age >= 0 && age < static_cast<long>(bandOf.size()))
-                    at = bandOf[static_cast<size_t>(age)];
-                else
-                    for (size_t i = 0; i < bands.size() && at < 0; ++i)
-                        if (bands[i].ini <= age && age <= bands[i].fin) at = static_cast<int>(i);
+                at = age >= 0 && age < static_cast<long>(bandOf.size()) ? bandOf[static_cast<size_t>(age)] : bandFor(age);
                 if (at < 0) {
                     b.ages.push_back({b.visited, age});
                     return;

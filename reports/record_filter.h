@@ -183,12 +183,9 @@ inline bool realDay(const char* p) {
     constexpr uint64_t high = 0xF0F0F0F0F0F0F0F0ull, three = 0x3030303030303030ull;
     if ((v & high) != three || ((v + 0x0606060606060606ull) & high) != three) return false;
     const auto* d = reinterpret_cast<const unsigned char*>(p);
-    const int year = (d[0] - '0') * 1000 + (d[1] - '0') * 100 + (d[2] - '0') * 10 + (d[3] - '0');
-    const int month = (d[4] - '0') * 10 + (d[5] - '0'), day = (d[6] - '0') * 10 + (d[7] - '0');
-    if (year < 1 || month < 1 || month > 12 || day < 1) return false;
-    static constexpr int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    if (day <= days[month - 1]) return true;
-    return month == 2 && day == 29 && ((year % 4 == 0 && year % 100 != 0) || year % 400 == 0);
+    return dbf::Date{(d[0] - '0') * 1000 + (d[1] - '0') * 100 + (d[2] - '0') * 10 + (d[3] - '0'),
+                     (d[4] - '0') * 10 + (d[5] - '0'), (d[6] - '0') * 10 + (d[7] - '0')}
+        .valid();
 }
 
 }  // namespace storedDay

@@ -99,15 +99,10 @@ ReportOutcome runReport(core::Context& ctx, const FilterView& view, const Report
     TempFile work(ctx);
     run.cfiletmp0 = work.path();
     out.cfiletmp0 = run.cfiletmp0;
-    // Made on a thread of its own while the records are read (making a file takes the
-    // file system a while); it goes at the end of the run, so it is never flushed to disk.
-    std::optional<dbf::Table> trabajo;
-    Beside maker([&] { trabajo.emplace(dbf::Table::createScratch(run.cfiletmp0, def.workColumns)); });
-    run.workTable = [&]() -> dbf::Table& {
-        maker.wait();
-        return trabajo.value();
-    };
-    // The template is read meanwhile too.
+    // Scratch: it goes at the end of the run, so it is never flushed to disk.
+    dbf::Table trabajo = dbf::Table::createScratch(run.cfiletmp0, def.workColumns);
+    run.workTable = &trabajo;
+    // The template is read on a thread of its own while the records are read.
     std::optional<workbook::Workbook> opened;
     Beside reader([&] { opened.emplace(workbook::Workbook::open(*templ)); });
 
@@ -119,7 +114,6 @@ ReportOutcome runReport(core::Context& ctx, const FilterView& view, const Report
         ReportSource ladata = def.filtered ? AbrirBD(ctx, table) : AbrirBD_materno(ctx, table);
         if (def.aggregate) def.aggregate(ladata, run);
     }
-    run.workTable();
 
     ctx.ui.status("Abriendo aplicación Excel.", -1);
     run.ccriterio = f_DescCriterio(ctx.session.vm, view);
@@ -132,32 +126,17 @@ ReportOutcome runReport(core::Context& ctx, const FilterView& view, const Report
     if (def.dateCell) sheet.setText(def.dateCell->row, def.dateCell->column, runDate(when));
     (def.writeRows ? def.writeRows : RowsWriter(writeResultRows))(book, sheet, def, run);
 
-    // The work table goes while the workbook is saved (both wait for the disk), and is
-    // gone before the workbook is opened; neither closing nor erasing it can fail.
-    Beside dropper([&] {
-        trabajo->close();
-        work.erase();
-    });
-    auto dropped = [&] { dropper.wait(); };
-    out.end = showReport(ctx, book, run.arch_xls, kNoExcelTitle, when, out.workbook, dropped);
-    dropped();
+    // The work table is gone before the workbook is saved and opened.
+    trabajo.close();
+    work.erase();
+    out.end = showReport(ctx, book, run.arch_xls, kNoExcelTitle, when, out.workbook);
     if (out.end == ReportEnd::Shown) ctx.ui.status("Listo....", -1);
     return out;
 }
 
 ReportEnd showReport(core::Context& ctx, workbook::Workbook& book, const std::string& name, const char* title,
-                     std::chrono::system_clock::time_point when, std::filesystem::path& saved,
-                     const std::function<void()>& beforeOpening) {
-    core::DialogsOpener dialogs(ctx.ui);
-    struct Opener : workbook::Opener {
-        workbook::Opener& inner;
-        const std::function<void()>& first;
-        Opener(workbook::Opener& i, const std::function<void()>& f) : inner(i), first(f) {}
-        bool open(const std::string& path) override {
-            if (first) first();
-            return inner.open(path);
-        }
-    } opener(dialogs, beforeOpening);
+                     std::chrono::system_clock::time_point when, std::filesystem::path& saved) {
+    core::DialogsOpener opener(ctx.ui);
     try {
         workbook::SavedReport report = workbook::saveReport(book, ctx.folders.root, name, opener, when);
         saved = report.path;

@@ -59,9 +59,7 @@ struct ReportRun {
     std::chrono::system_clock::time_point when;   // the date of the run
     std::string arch_xls;     // the template's file name, once the check found it
     std::string cfiletmp0;    // the work table's file
-    // The work table, made while the records are read: waits for it; throws what making
-    // it threw.
-    std::function<dbf::Table&()> workTable;
+    dbf::Table* workTable = nullptr;   // the work table, open while the records are read
     std::string leess;        // the establishment caption the aggregation step leaves
     std::string ccriterio;    // the criteria caption, `f_DescCriterio`
     ResultRows xDataReporte;  // what the aggregation step leaves
@@ -147,11 +145,9 @@ inline constexpr const char* kPerLevelTitle = "QOR Reportes v4";
 // The end of every report: the workbook saved under Reportes/ as `name`'s and opened
 // (Shown, its path in `saved`). One that cannot be saved says why (a full disk, no
 // permission...) in a stop box titled `title`; one that no program opens stays in
-// Reportes/ and the stop box says kNoExcel (NotShown). `beforeOpening`, when given, runs
-// once the workbook is saved, before it is opened.
+// Reportes/ and the stop box says kNoExcel (NotShown).
 ReportEnd showReport(core::Context& ctx, workbook::Workbook& book, const std::string& name, const char* title,
-                     std::chrono::system_clock::time_point when, std::filesystem::path& saved,
-                     const std::function<void()>& beforeOpening = {});
+                     std::chrono::system_clock::time_point when, std::filesystem::path& saved);
 
 // The template check: <name>.XLT, then <name>.XLTX, in the templates folder (names
 // matched without regard to letter case); each one missing is said in the status

@@ -16,7 +16,7 @@
 namespace reports {
 
 void storeResult(ReportRun& run, const std::function<std::vector<dbf::Record>(const dbf::Table& work)>& rows) {
-    dbf::Table& work = run.workTable();
+    dbf::Table& work = *run.workTable;
     work.appendAll(rows(work));
     run.xDataReporte = {};
     for (const dbf::Field& f : work.fields()) run.xDataReporte.fields.push_back(f.name);
